@@ -1,0 +1,229 @@
+#include "formbuilder.h"
+
+#include "fonts.h"
+#include "jpeg.h"
+
+#include <QFontMetrics>
+#include <QGuiApplication>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QScreen>
+
+#include <algorithm>
+#include <map>
+#include <stdexcept>
+
+namespace korvant {
+
+namespace {
+
+// Breaks a caption into lines that fit `width`, for word-wrapped buttons.
+QString wrapped(const QString &text, const QFont &font, int width)
+{
+    const QFontMetrics fm(font);
+    QStringList lines;
+    QString line;
+    for (const QString &word : text.split(u' ')) {
+        const QString candidate = line.isEmpty() ? word : line + u' ' + word;
+        if (!line.isEmpty() && fm.horizontalAdvance(candidate) > width) {
+            lines << line;
+            line = word;
+        } else {
+            line = candidate;
+        }
+    }
+    lines << line;
+    return lines.join(u'\n');
+}
+
+QWidget *create(QWidget *parent, const Control &c)
+{
+    const QString text = QString::fromUtf8(c.text);
+    QWidget *w = nullptr;
+    switch (c.kind) {
+    case Kind::Heading:
+    case Kind::Caption:
+    case Kind::Result:
+    case Kind::Spacer:
+    case Kind::Text:
+    case Kind::Link: {
+        auto *label = new QLabel(text, parent);
+        label->setWordWrap(false);
+        label->setTextFormat(Qt::PlainText);
+        label->setFont(c.kind == Kind::Heading   ? referenceSans(15, true)
+                       : c.kind == Kind::Caption ? referenceSans(15)
+                       : c.kind == Kind::Result  ? tahoma(15, true)
+                       : c.kind == Kind::Spacer  ? tahoma(13)
+                                                 : tahoma(15));
+        if (c.kind == Kind::Link) {
+            QPalette p = label->palette();
+            p.setColor(QPalette::WindowText, Qt::blue);
+            label->setPalette(p);
+            label->setCursor(Qt::PointingHandCursor);
+        }
+        w = label;
+        break;
+    }
+    case Kind::Input: {
+        auto *edit = new QLineEdit(parent);
+        edit->setFont(tahoma(15));
+        w = edit;
+        break;
+    }
+    case Kind::Button:
+    case Kind::BigButton: {
+        auto *button = new QPushButton(parent);
+        button->setAutoDefault(false);
+        if (c.kind == Kind::BigButton) {
+            button->setFont(referenceSans(15));
+            button->setText(wrapped(text, button->font(), c.w - 12));
+            button->setAccessibleName(text);
+        } else {
+            button->setFont(tahoma(15));
+            button->setText(text);
+        }
+        w = button;
+        break;
+    }
+    case Kind::Picture: {
+        auto *picture = new QLabel(parent);
+        picture->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+        const QImage image = loadJpeg(text);
+        if (!image.isNull())
+            picture->setPixmap(QPixmap::fromImage(image));
+        w = picture;
+        break;
+    }
+    }
+    w->setObjectName(QString::fromLatin1(c.name));
+    w->setGeometry(c.x, c.y, c.w, c.h);
+    if (auto *label = qobject_cast<QLabel *>(w); label && c.kind != Kind::Picture && !label->text().isEmpty())
+        label->resize(label->sizeHint().width(), c.h);
+    return w;
+}
+
+} // namespace
+
+Controls::Controls(QWidget *parent, std::span<const Control> table) : table_(table)
+{
+    std::map<int, QWidget *> tabOrder;
+    for (const Control &c : table_) {
+        QWidget *w = create(parent, c);
+        byName_.insert(QByteArray(c.name), w);
+        if (c.tab >= 0)
+            tabOrder.emplace(c.tab, w);
+        else if (c.kind == Kind::Input || c.kind == Kind::Button || c.kind == Kind::BigButton)
+            w->setFocusPolicy(Qt::NoFocus);
+    }
+    QWidget *previous = nullptr;
+    for (const auto &[place, w] : tabOrder) {
+        if (previous)
+            QWidget::setTabOrder(previous, w);
+        previous = w;
+    }
+}
+
+QWidget *Controls::widget(const char *name) const
+{
+    QWidget *w = byName_.value(QByteArray(name));
+    if (!w)
+        throw std::logic_error(std::string("no control named ") + name);
+    return w;
+}
+
+QLabel *Controls::label(const char *name) const { return qobject_cast<QLabel *>(widget(name)); }
+QLineEdit *Controls::edit(const char *name) const { return qobject_cast<QLineEdit *>(widget(name)); }
+QPushButton *Controls::button(const char *name) const { return qobject_cast<QPushButton *>(widget(name)); }
+
+QSize Controls::extent() const
+{
+    QSize size(0, 0);
+    for (QWidget *w : byName_)
+        size = size.expandedTo(QSize(w->geometry().right() + 1, w->geometry().bottom() + 1));
+    return size;
+}
+
+Span blankRun(const QLabel *caption)
+{
+    const QString text = caption->text();
+    const qsizetype start = text.indexOf(QStringLiteral("  "));
+    if (start < 0)
+        return {};
+    qsizetype end = start;
+    while (end < text.size() && text[end] == u' ')
+        ++end;
+    if (end == text.size())
+        return {}; // trailing blanks are not a field
+    const QFontMetrics fm(caption->font());
+    const int x = caption->x() + caption->contentsRect().left();
+    return {x + fm.horizontalAdvance(text.left(start)), x + fm.horizontalAdvance(text.left(end))};
+}
+
+const Control *captionOf(std::span<const Control> table, const Control &c)
+{
+    const Control *best = nullptr;
+    for (const Control &other : table) {
+        if (other.kind != Kind::Caption || other.x > c.x)
+            continue;
+        const bool sameRow = other.y < c.y + c.h && c.y < other.y + other.h;
+        if (sameRow && (!best || other.x > best->x))
+            best = &other;
+    }
+    return best;
+}
+
+void fitToFonts(const Controls &controls)
+{
+    const auto table = controls.table();
+    for (const Control &c : table) {
+        if (c.kind != Kind::Input && c.kind != Kind::Result)
+            continue;
+        const Control *cap = captionOf(table, c);
+        if (!cap)
+            continue;
+        const QLabel *caption = controls.label(cap->name);
+        QWidget *w = controls.widget(c.name);
+        const int designGap = c.x - (cap->x + cap->w);
+        const int captionEnd = caption->x() + caption->sizeHint().width();
+        const Span run = c.kind == Kind::Input ? blankRun(caption) : Span{};
+        if (!run.empty()) {
+            if (c.x < run.left || c.x + c.w > run.right)
+                w->move((run.left + run.right - c.w) / 2, c.y);
+        } else if (designGap >= 0 && c.x < captionEnd + designGap) {
+            w->move(captionEnd + designGap, c.y);
+        }
+    }
+}
+
+void setupFrame(QWidget *window, const QString &caption, QSize outerSize)
+{
+    // The sizes in the window tables are outer sizes; this is what a common
+    // desktop frame takes of them.
+    constexpr QSize frame(16, 39);
+    window->setWindowFlags(Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowSystemMenuHint
+                           | Qt::WindowMinimizeButtonHint | Qt::WindowCloseButtonHint);
+    window->setWindowTitle(caption);
+    window->setFont(tahoma(10));
+    window->resize(outerSize - frame);
+}
+
+void showWindow(QWidget *window)
+{
+    if (!window->isVisible() && !window->property("korvantShown").toBool()) {
+        window->setProperty("korvantShown", true);
+        if (const QScreen *screen = QGuiApplication::primaryScreen()) {
+            QRect r = window->frameGeometry();
+            r.moveCenter(screen->availableGeometry().center());
+            window->move(r.topLeft());
+        }
+    }
+    if (window->isMinimized())
+        window->showNormal();
+    else
+        window->show();
+    window->raise();
+    window->activateWindow();
+}
+
+} // namespace korvant

@@ -1,0 +1,78 @@
+// Windows are described as tables of controls (kind, name, place, size, text,
+// tab order); this builds the widgets from such a table.
+#pragma once
+
+#include <QHash>
+#include <QSize>
+#include <QString>
+#include <QWidget>
+
+#include <span>
+
+class QLabel;
+class QLineEdit;
+class QPushButton;
+
+namespace korvant {
+
+enum class Kind {
+    Heading,   // bold caption at the top of a window
+    Caption,   // fixed sentence; input boxes lie over its blank runs
+    Result,    // bold label a step writes; grows to the right
+    Input,     // single-line edit box the user types a number into
+    Button,    // push button, Tahoma
+    Picture,   // JPEG picture drawn at the top-left corner of its box
+    Spacer,    // empty Tahoma 13 label that only extends the content
+    Text,      // plain Tahoma label (main window)
+    BigButton, // word-wrapped push button in the caption font (main window)
+    Link,      // blue clickable label (main window)
+};
+
+struct Control {
+    Kind kind;
+    const char *name;
+    int x, y, w, h;
+    const char *text = ""; // caption, or the picture's resource path
+    int tab = -1;          // place in the tab order; -1 for none
+};
+
+// The built controls of one window, found by their object names.
+class Controls {
+public:
+    Controls() = default;
+    Controls(QWidget *parent, std::span<const Control> table);
+
+    QWidget *widget(const char *name) const;
+    QLabel *label(const char *name) const;
+    QLineEdit *edit(const char *name) const;
+    QPushButton *button(const char *name) const;
+    std::span<const Control> table() const { return table_; }
+    // Bottom-right corner of the lowest and rightmost controls.
+    QSize extent() const;
+
+private:
+    std::span<const Control> table_;
+    QHash<QByteArray, QWidget *> byName_;
+};
+
+// Where a caption's run of blanks lies (in the caption's parent coordinates)
+// with the font it really uses; empty when the text has no run of two or more blanks.
+struct Span { int left = 0, right = 0; bool empty() const { return right <= left; } };
+Span blankRun(const QLabel *caption);
+
+// The caption label that an input box or a result label belongs to: the
+// caption on the same row that starts nearest to its left. Null when none.
+const Control *captionOf(std::span<const Control> table, const Control &c);
+
+// Moves input boxes into their captions' blank runs and result labels past
+// their captions' ends where the fonts in use are wider than the design fonts.
+void fitToFonts(const Controls &controls);
+
+// Frame of every window: sizeable, system menu and minimise button, no maximise.
+void setupFrame(QWidget *window, const QString &caption, QSize outerSize);
+
+// Shows a window as the program does: not modal, centred on first show,
+// brought to the front when already visible.
+void showWindow(QWidget *window);
+
+} // namespace korvant

@@ -1,0 +1,64 @@
+// The common ground of the calculator windows: a scrolled form built from a
+// control table, the step helpers that read input boxes and fill result labels,
+// and the guard that turns a failed step into the error box.
+#pragma once
+
+#include "formbuilder.h"
+#include "numbers.h"
+
+#include <QPushButton>
+#include <QWidget>
+
+#include <functional>
+
+class QScrollArea;
+
+namespace korvant {
+
+// The user's decimal separator, from the locale.
+QChar decimalSeparator();
+
+// Shows the error box for a failed step: title "Korvant", error icon, OK.
+void showErrorBox(QWidget *parent, const QString &message);
+
+// Runs a handler; any fault it throws becomes the error box, so that no
+// exception reaches Qt's event loop.
+void runGuarded(QWidget *parent, const std::function<void()> &handler);
+
+class StepWindow : public QWidget {
+    Q_OBJECT
+public:
+    StepWindow(const QString &caption, QSize outerSize, std::span<const Control> table, QWidget *parent = nullptr);
+
+    const Controls &controls() const { return controls_; }
+    QWidget *content() const { return content_; }
+    QScrollArea *scrollArea() const { return scroll_; }
+
+protected:
+    // Connects a button to a handler of the derived window, run under the guard.
+    template <class W>
+    void onClick(const char *button, void (W::*handler)())
+    {
+        W *self = static_cast<W *>(this);
+        connect(controls_.button(button), &QPushButton::clicked, this,
+                [this, self, handler] { runGuarded(this, [self, handler] { (self->*handler)(); }); });
+    }
+
+    // Number entry from an input box.
+    Ext read(const char *edit) const;
+    // Result display into a result label, with an optional unit suffix.
+    void put(const char *label, Ext value, const char *suffix = "");
+    // Range display into a result label.
+    void putRange(const char *label, Ext lo, Ext hi, const char *suffix);
+    // Rounded whole number into a result label.
+    void putRounded(const char *label, Ext value);
+
+private:
+    void setResult(const char *label, const QString &text);
+
+    QScrollArea *scroll_ = nullptr;
+    QWidget *content_ = nullptr;
+    Controls controls_;
+};
+
+} // namespace korvant

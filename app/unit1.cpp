@@ -1,0 +1,93 @@
+#include "unit1.h"
+
+#include "stepwindow.h"
+#include "unit3.h"
+#include "../calculators/unit2.h"
+#include "../calculators/unit4.h"
+#include "../calculators/unit5.h"
+#include "../calculators/unit6.h"
+
+#include <QCloseEvent>
+#include <QCoreApplication>
+#include <QDesktopServices>
+#include <QLabel>
+#include <QMouseEvent>
+#include <QUrl>
+
+namespace korvant {
+
+namespace {
+
+// Host and path of the support page, without the scheme and the final "/".
+QString supportPageShort()
+{
+    const QUrl url(QString::fromLatin1(kSupportPage));
+    QString path = url.path();
+    while (path.endsWith(u'/'))
+        path.chop(1);
+    return url.host() + path;
+}
+
+const Control kForm1[] = {
+    {Kind::Heading, "Label1", 18, 18, 625, 19, "\"Korvant\" - программа инженерного расчёта схем мультивибраторов"},
+    {Kind::Text, "Label2", 24, 42, 612, 18,
+     "Источник: Л. Н. Бочаров, С. К. Жебряков и И. Ф. Колесников. Расчёт электронных устройств"},
+    {Kind::Text, "Label3", 96, 60, 436, 18, "на транзисторах. МРБ выпуск 963. Москва, \"Энергия\", 1978 г. "},
+    {Kind::BigButton, "Button1", 40, 96, 271, 61, "Автоколебательный мультивибратор", 0},
+    {Kind::BigButton, "Button3", 346, 96, 271, 61, "Ждущий мультивибратор", 2},
+    {Kind::BigButton, "Button2", 40, 168, 271, 61, "Автоколебательный мультивибратор с управляемым смещением", 1},
+    {Kind::BigButton, "Button4", 346, 168, 271, 61, "Ждущий мультивибратор с эмиттерным повторителем", 3},
+    {Kind::Text, "Label4", 42, 248, 468, 18, "© Команда Korvant, 2026. Поддержать проект:"},
+    {Kind::Link, "Label5", 518, 248, 86, 18, ""},
+};
+
+} // namespace
+
+TForm1::TForm1(const Windows &windows, QWidget *parent) : QWidget(parent), windows_(windows)
+{
+    setObjectName(QStringLiteral("Form1"));
+    setupFrame(this, QStringLiteral("Korvant"), QSize(683, 325));
+    // The colour of an inactive window title on the desktop the design comes from.
+    QPalette p = palette();
+    p.setColor(QPalette::Window, QColor(0xBF, 0xCD, 0xDB));
+    setPalette(p);
+    setAutoFillBackground(true);
+    controls_ = Controls(this, kForm1);
+    QLabel *link = controls_.label("Label5");
+    link->setText(supportPageShort());
+    link->adjustSize();
+    link->installEventFilter(this);
+    connect(controls_.button("Button1"), &QPushButton::clicked, this, &TForm1::Button1Click);
+    connect(controls_.button("Button2"), &QPushButton::clicked, this, &TForm1::Button2Click);
+    connect(controls_.button("Button3"), &QPushButton::clicked, this, &TForm1::Button3Click);
+    connect(controls_.button("Button4"), &QPushButton::clicked, this, &TForm1::Button4Click);
+}
+
+void TForm1::Button1Click() { showWindow(windows_.Form2); }
+void TForm1::Button2Click() { showWindow(windows_.Form4); }
+void TForm1::Button3Click() { showWindow(windows_.Form5); }
+void TForm1::Button4Click() { showWindow(windows_.Form6); }
+
+void TForm1::Label5Click()
+{
+    QDesktopServices::openUrl(QUrl(QString::fromLatin1(kSupportPage))); // a failure is not reported
+}
+
+void TForm1::closeEvent(QCloseEvent *event)
+{
+    // Closing the main window ends the program, whatever else is open.
+    event->accept();
+    QCoreApplication::quit();
+}
+
+bool TForm1::eventFilter(QObject *watched, QEvent *event)
+{
+    if (watched == controls_.widget("Label5") && event->type() == QEvent::MouseButtonRelease
+        && static_cast<QMouseEvent *>(event)->button() == Qt::LeftButton) {
+        Label5Click();
+        return true;
+    }
+    return QWidget::eventFilter(watched, event);
+}
+
+} // namespace korvant

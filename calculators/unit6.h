@@ -1,0 +1,18 @@
+// Calculator window Form6 (not built yet: an empty window).
+#pragma once
+
+#include "../app/stepwindow.h"
+#include "../app/windows.h"
+
+namespace korvant {
+
+class TForm6 : public StepWindow {
+    Q_OBJECT
+public:
+    explicit TForm6(const Windows &windows, QWidget *parent = nullptr);
+
+private:
+    const Windows &windows_;
+};
+
+} // namespace korvant

@@ -1,0 +1,243 @@
+// korvant-scenario: runs acceptance scripts against the real windows, one
+// fresh program state per script.
+#include "script.h"
+
+#include "../app/formbuilder.h"
+#include "../app/unit1.h"
+#include "../app/unit3.h"
+#include "../app/windows.h"
+#include "../calculators/unit2.h"
+#include "../calculators/unit4.h"
+#include "../calculators/unit5.h"
+#include "../calculators/unit6.h"
+
+#include <QApplication>
+#include <QFile>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMessageBox>
+#include <QPushButton>
+#include <QTimer>
+
+#include <cstdio>
+#include <cstdlib>
+#include <optional>
+
+using namespace korvant;
+using namespace korvant::scenario;
+
+namespace {
+
+void out(const QString &text)
+{
+    std::fputs(text.toUtf8().constData(), stdout);
+    std::fputc('\n', stdout);
+    std::fflush(stdout);
+}
+
+struct ErrorBox {
+    QString title;
+    QString text;
+};
+
+// Clicks a button; if its handler opens a message box, reads it and presses OK.
+std::optional<ErrorBox> clickAndAnswer(QPushButton *button)
+{
+    std::optional<ErrorBox> seen;
+    QTimer watcher;
+    watcher.setInterval(0);
+    QObject::connect(&watcher, &QTimer::timeout, [&] {
+        if (auto *box = qobject_cast<QMessageBox *>(QApplication::activeModalWidget())) {
+            seen = ErrorBox{box->windowTitle(), box->text()};
+            if (QAbstractButton *ok = box->button(QMessageBox::Ok))
+                ok->click();
+            else
+                box->reject();
+        }
+    });
+    watcher.start();
+    button->click();
+    watcher.stop();
+    return seen;
+}
+
+class Runner {
+public:
+    explicit Runner(const QString &path) : path_(path) {}
+
+    // 0: all expects held; 1: some failed; 2: the script could not run.
+    int run()
+    {
+        QFile file(path_);
+        if (!file.open(QIODevice::ReadOnly)) {
+            std::fprintf(stderr, "%s: cannot read the script\n", qPrintable(path_));
+            return 2;
+        }
+        const QStringList lines = QString::fromUtf8(file.readAll()).split(u'\n');
+        Program program;
+        windows_ = &program.windows();
+        for (qsizetype i = 0; i < lines.size(); ++i) {
+            line_ = int(i + 1);
+            const Line parsed = splitLine(lines[i]);
+            if (!parsed.error.isEmpty())
+                return fatal(parsed.error);
+            if (parsed.words.isEmpty())
+                continue;
+            if (!execute(parsed.words))
+                return 2;
+        }
+        return failed_ ? 1 : 0;
+    }
+
+private:
+    bool fatal(const QString &message)
+    {
+        std::fprintf(stderr, "%s:%d: %s\n", qPrintable(path_), line_, message.toUtf8().constData());
+        return false;
+    }
+
+    void fail(const QString &message)
+    {
+        failed_ = true;
+        out(QStringLiteral("FAIL %1:%2: %3").arg(path_).arg(line_).arg(message));
+    }
+
+    QWidget *form(const QString &name) const
+    {
+        const QList<QWidget *> all = {windows_->Form1, windows_->Form2, windows_->Form3,
+                                      windows_->Form4, windows_->Form5, windows_->Form6};
+        for (QWidget *w : all)
+            if (w && w->objectName() == name)
+                return w;
+        return nullptr;
+    }
+
+    template <class T>
+    T *control(const QString &name)
+    {
+        if (!current_) {
+            fatal(QStringLiteral("no current window: use show FormN first"));
+            return nullptr;
+        }
+        T *w = current_->findChild<T *>(name);
+        if (!w)
+            fatal(QStringLiteral("%1 has no %2").arg(current_->objectName(), name));
+        return w;
+    }
+
+    bool arity(const QList<Word> &words, qsizetype n)
+    {
+        if (words.size() == n)
+            return true;
+        return fatal(QStringLiteral("%1 takes %2 argument(s)").arg(words[0].text).arg(n - 1));
+    }
+
+    bool execute(const QList<Word> &words)
+    {
+        const QString command = words[0].text;
+        if (words[0].quoted)
+            return fatal(QStringLiteral("a command must not be quoted"));
+        if (command == u"show") {
+            if (!arity(words, 2))
+                return false;
+            QWidget *w = form(words[1].text);
+            if (!w)
+                return fatal(QStringLiteral("unknown window %1").arg(words[1].text));
+            showWindow(w);
+            current_ = w;
+            return true;
+        }
+        if (command == u"set") {
+            if (!arity(words, 3))
+                return false;
+            if (!words[2].quoted)
+                return fatal(QStringLiteral("set needs a quoted text"));
+            auto *edit = control<QLineEdit>(words[1].text);
+            if (!edit)
+                return false;
+            edit->setText(words[2].text);
+            return true;
+        }
+        if (command == u"click") {
+            if (!arity(words, 2))
+                return false;
+            auto *button = control<QPushButton>(words[1].text);
+            if (!button)
+                return false;
+            lastError_ = clickAndAnswer(button);
+            clicked_ = true;
+            if (lastError_)
+                out(QStringLiteral("error %1 %2").arg(quote(lastError_->title), quote(lastError_->text)));
+            return true;
+        }
+        if (command == u"print") {
+            if (!arity(words, 2))
+                return false;
+            auto *label = control<QLabel>(words[1].text);
+            if (!label)
+                return false;
+            out(words[1].text + u' ' + quote(label->text()));
+            return true;
+        }
+        if (command == u"expect")
+            return expect(words);
+        return fatal(QStringLiteral("unknown command %1").arg(command));
+    }
+
+    bool expect(const QList<Word> &words)
+    {
+        if (words.size() == 2 && !words[1].quoted && words[1].text == u"no-error") {
+            if (lastError_)
+                fail(QStringLiteral("expected no error, found error %1 %2")
+                         .arg(quote(lastError_->title), quote(lastError_->text)));
+            else if (!clicked_)
+                fail(QStringLiteral("expected no error, but no button was clicked yet"));
+            return true;
+        }
+        if (words.size() != 3 || !words[2].quoted)
+            return fatal(QStringLiteral("expect takes a label or error and a quoted text, or no-error"));
+        const QString &wanted = words[2].text;
+        if (words[1].text == u"error") {
+            if (!lastError_)
+                fail(QStringLiteral("expected error %1, found no error box").arg(quote(wanted)));
+            else if (lastError_->title != u"Korvant" || lastError_->text != wanted)
+                fail(QStringLiteral("expected error \"Korvant\" %1, found error %2 %3")
+                         .arg(quote(wanted), quote(lastError_->title), quote(lastError_->text)));
+            return true;
+        }
+        auto *label = control<QLabel>(words[1].text);
+        if (!label)
+            return false;
+        if (label->text() != wanted)
+            fail(QStringLiteral("%1: expected %2, found %3").arg(words[1].text, quote(wanted), quote(label->text())));
+        return true;
+    }
+
+    QString path_;
+    int line_ = 0;
+    bool failed_ = false;
+    bool clicked_ = false;
+    const Windows *windows_ = nullptr;
+    QWidget *current_ = nullptr;
+    std::optional<ErrorBox> lastError_;
+};
+
+} // namespace
+
+int main(int argc, char *argv[])
+{
+    if (argc < 2) {
+        std::fputs("usage: korvant-scenario SCRIPT...\n", stderr);
+        return 2;
+    }
+    if (!std::getenv("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication app(argc, argv);
+    initApplication();
+    int result = 0;
+    for (int i = 1; i < argc; ++i) {
+        const int r = Runner(QString::fromLocal8Bit(argv[i])).run();
+        result = std::max(result, r);
+    }
+    return result;
+}

@@ -1,0 +1,2 @@
+#include "script.h"
+#include <gtest/gtest.h>
