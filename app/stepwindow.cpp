@@ -40,6 +40,7 @@ StepWindow::StepWindow(const QString &caption, QSize outerSize, std::span<const 
     setupFrame(this, caption, outerSize);
     scroll_ = new QScrollArea(this);
     scroll_->setFrameShape(QFrame::NoFrame);
+    scroll_->setFocusPolicy(Qt::NoFocus);
     scroll_->setObjectName(QStringLiteral("scrollArea"));
     content_ = new QWidget;
     content_->setObjectName(QStringLiteral("content"));
