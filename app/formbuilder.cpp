@@ -166,7 +166,8 @@ const Control *captionOf(std::span<const Control> table, const Control &c)
     for (const Control &other : table) {
         if (other.kind != Kind::Caption || other.x > c.x)
             continue;
-        const bool sameRow = other.y < c.y + c.h && c.y < other.y + other.h;
+        const int middle = c.y + c.h / 2;
+        const bool sameRow = other.y <= middle && middle < other.y + other.h;
         if (sameRow && (!best || other.x > best->x))
             best = &other;
     }

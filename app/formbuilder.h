@@ -60,8 +60,8 @@ private:
 struct Span { int left = 0, right = 0; bool empty() const { return right <= left; } };
 Span blankRun(const QLabel *caption);
 
-// The caption label that an input box or a result label belongs to: the
-// caption on the same row that starts nearest to its left. Null when none.
+// The caption label that an input box or a result label belongs to: of the
+// captions beside its middle, the one that starts nearest to its left. Null when none.
 const Control *captionOf(std::span<const Control> table, const Control &c);
 
 // Moves input boxes into their captions' blank runs and result labels past

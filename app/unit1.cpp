@@ -57,6 +57,10 @@ TForm1::TForm1(const Windows &windows, QWidget *parent) : QWidget(parent), windo
     link->setText(supportPageShort());
     link->adjustSize();
     link->installEventFilter(this);
+    // Wider stand-in fonts must not cut the longest line off.
+    const int margin = controls_.widget("Label1")->x();
+    if (controls_.extent().width() + margin > width())
+        resize(controls_.extent().width() + margin, height());
     connect(controls_.button("Button1"), &QPushButton::clicked, this, &TForm1::Button1Click);
     connect(controls_.button("Button2"), &QPushButton::clicked, this, &TForm1::Button2Click);
     connect(controls_.button("Button3"), &QPushButton::clicked, this, &TForm1::Button3Click);
