@@ -79,8 +79,10 @@ public:
         for (qsizetype i = 0; i < lines.size(); ++i) {
             line_ = int(i + 1);
             const Line parsed = splitLine(lines[i]);
-            if (!parsed.error.isEmpty())
-                return fatal(parsed.error);
+            if (!parsed.error.isEmpty()) {
+                fatal(parsed.error);
+                return 2;
+            }
             if (parsed.words.isEmpty())
                 continue;
             if (!execute(parsed.words))
