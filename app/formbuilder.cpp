@@ -11,6 +11,7 @@
 #include <QScreen>
 
 #include <algorithm>
+#include <cstdlib>
 #include <map>
 #include <stdexcept>
 
@@ -144,20 +145,29 @@ QSize Controls::extent() const
     return size;
 }
 
-Span blankRun(const QLabel *caption)
+QList<Span> blankRuns(const QLabel *caption)
 {
     const QString text = caption->text();
-    const qsizetype start = text.indexOf(QStringLiteral("  "));
-    if (start < 0)
-        return {};
-    qsizetype end = start;
-    while (end < text.size() && text[end] == u' ')
-        ++end;
-    if (end == text.size())
-        return {}; // trailing blanks are not a field
     const QFontMetrics fm(caption->font());
     const int x = caption->x() + caption->contentsRect().left();
-    return {x + fm.horizontalAdvance(text.left(start)), x + fm.horizontalAdvance(text.left(end))};
+    QList<Span> runs;
+    for (qsizetype start = text.indexOf(QStringLiteral("  ")); start >= 0;
+         start = text.indexOf(QStringLiteral("  "), start)) {
+        qsizetype end = start;
+        while (end < text.size() && text[end] == u' ')
+            ++end;
+        if (end == text.size())
+            break; // trailing blanks are not a field
+        runs.append({x + fm.horizontalAdvance(text.left(start)), x + fm.horizontalAdvance(text.left(end))});
+        start = end;
+    }
+    return runs;
+}
+
+Span blankRun(const QLabel *caption)
+{
+    const QList<Span> runs = blankRuns(caption);
+    return runs.isEmpty() ? Span{} : runs.front();
 }
 
 const Control *captionOf(std::span<const Control> table, const Control &c)
@@ -174,6 +184,26 @@ const Control *captionOf(std::span<const Control> table, const Control &c)
     return best;
 }
 
+namespace {
+
+// The blank run an input box belongs to: where the caption holds several, the
+// one nearest the box's place scaled from the design font to the font in use.
+Span fieldRun(const QLabel *caption, const Control &cap, const Control &box)
+{
+    const QList<Span> runs = blankRuns(caption);
+    if (runs.size() < 2)
+        return runs.isEmpty() ? Span{} : runs.front();
+    const int width = caption->sizeHint().width();
+    const int middle = caption->x() + (box.x + box.w / 2 - cap.x) * width / std::max(cap.w, 1);
+    const Span *best = &runs.front();
+    for (const Span &run : runs)
+        if (std::abs((run.left + run.right) / 2 - middle) < std::abs((best->left + best->right) / 2 - middle))
+            best = &run;
+    return *best;
+}
+
+} // namespace
+
 void fitToFonts(const Controls &controls)
 {
     const auto table = controls.table();
@@ -187,7 +217,7 @@ void fitToFonts(const Controls &controls)
         QWidget *w = controls.widget(c.name);
         const int designGap = c.x - (cap->x + cap->w);
         const int captionEnd = caption->x() + caption->sizeHint().width();
-        const Span run = c.kind == Kind::Input ? blankRun(caption) : Span{};
+        const Span run = c.kind == Kind::Input ? fieldRun(caption, *cap, c) : Span{};
         if (!run.empty()) {
             if (c.x < run.left || c.x + c.w > run.right)
                 w->move((run.left + run.right - c.w) / 2, c.y);

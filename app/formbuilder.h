@@ -59,6 +59,8 @@ private:
 // with the font it really uses; empty when the text has no run of two or more blanks.
 struct Span { int left = 0, right = 0; bool empty() const { return right <= left; } };
 Span blankRun(const QLabel *caption);
+// Every such run, left to right; a sentence may hold more than one field.
+QList<Span> blankRuns(const QLabel *caption);
 
 // The caption label that an input box or a result label belongs to: of the
 // captions beside its middle, the one that starts nearest to its left. Null when none.
