@@ -1,0 +1,43 @@
+#!/bin/sh
+# Installs the Debian 12 packages Korvant needs to build, run and test, and the
+# Russian locale the tests run under. Safe to run again: it installs only what
+# is missing. Sourced by run.sh and test.sh.
+set -eu
+
+korvant_packages="g++ cmake make pkg-config qt6-base-dev libgl-dev libjpeg-dev libgtest-dev \
+fonts-dejavu-core fonts-liberation2 locales"
+
+korvant_as_root() {
+    if [ "$(id -u)" = 0 ]; then
+        "$@"
+    elif command -v sudo >/dev/null 2>&1; then
+        sudo "$@"
+    else
+        echo "korvant: '$*' needs root rights and sudo is not installed" >&2
+        exit 1
+    fi
+}
+
+korvant_deps() {
+    missing=""
+    for p in $korvant_packages "$@"; do
+        dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing="$missing $p"
+    done
+    if [ -n "$missing" ]; then
+        echo "korvant: installing$missing"
+        korvant_as_root apt-get update -q
+        korvant_as_root env DEBIAN_FRONTEND=noninteractive apt-get install -y -q --no-install-recommends $missing
+    fi
+    if ! locale -a 2>/dev/null | grep -qi '^ru_RU\.utf-\?8$'; then
+        echo "korvant: generating the ru_RU.UTF-8 locale"
+        korvant_as_root sh -c "sed -i 's/^# *ru_RU.UTF-8 UTF-8/ru_RU.UTF-8 UTF-8/' /etc/locale.gen && \
+            (grep -q '^ru_RU.UTF-8 UTF-8' /etc/locale.gen || echo 'ru_RU.UTF-8 UTF-8' >> /etc/locale.gen) && locale-gen"
+    fi
+}
+
+korvant_build() {
+    cmake -S "$KORVANT_ROOT" -B "$KORVANT_ROOT/build" "$@"
+    cmake --build "$KORVANT_ROOT/build" -j"$(nproc)"
+}
+
+KORVANT_ROOT=$(cd "$(dirname "$0")/.." && pwd)
