@@ -2,6 +2,9 @@
 #pragma once
 
 #include <QApplication>
+#include <QMessageBox>
+#include <QPushButton>
+#include <QTimer>
 #include <QStringList>
 #include <QTest>
 #include <QWidget>
@@ -23,6 +26,24 @@ inline QStringList tabChain(QWidget *window, QWidget *first, int presses)
         names << (QApplication::focusWidget() ? QApplication::focusWidget()->objectName() : QString());
     }
     return names;
+}
+
+// Clicks a button and answers an error box it opens with OK; returns the
+// box's text, or an empty string when none opened.
+inline QString clickAnswering(QPushButton *button)
+{
+    QString text;
+    QTimer watcher;
+    watcher.setInterval(0);
+    QObject::connect(&watcher, &QTimer::timeout, [&] {
+        if (auto *box = qobject_cast<QMessageBox *>(QApplication::activeModalWidget())) {
+            text = box->text();
+            box->button(QMessageBox::Ok)->click();
+        }
+    });
+    watcher.start();
+    button->click();
+    return text;
 }
 
 } // namespace korvant::test
