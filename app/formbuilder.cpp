@@ -145,29 +145,41 @@ QSize Controls::extent() const
     return size;
 }
 
-QList<Span> blankRuns(const QLabel *caption)
+Span fieldRun(const QLabel *caption, const Control &design, const QRect &box)
 {
+    constexpr int kFieldBlanks = 5;
     const QString text = caption->text();
     const QFontMetrics fm(caption->font());
     const int x = caption->x() + caption->contentsRect().left();
-    QList<Span> runs;
-    for (qsizetype start = text.indexOf(QStringLiteral("  ")); start >= 0;
-         start = text.indexOf(QStringLiteral("  "), start)) {
-        qsizetype end = start;
+    // The box's place in the sentence, scaled from the design font to the real one.
+    const int boxMiddle = x + (box.center().x() - design.x) * fm.horizontalAdvance(text) / std::max(design.w, 1);
+    Span best;
+    qsizetype i = 0;
+    while (i < text.size()) {
+        if (text[i] != u' ') {
+            ++i;
+            continue;
+        }
+        qsizetype end = i;
         while (end < text.size() && text[end] == u' ')
             ++end;
-        if (end == text.size())
-            break; // trailing blanks are not a field
-        runs.append({x + fm.horizontalAdvance(text.left(start)), x + fm.horizontalAdvance(text.left(end))});
-        start = end;
+        if (i > 0 && end < text.size() && end - i >= kFieldBlanks) {
+            const Span run{x + fm.horizontalAdvance(text.left(i)), x + fm.horizontalAdvance(text.left(end))};
+            const auto distance = [boxMiddle](const Span &s) { return std::abs((s.left + s.right) / 2 - boxMiddle); };
+            if (best.empty() || distance(run) < distance(best))
+                best = run;
+        }
+        i = end;
     }
-    return runs;
+    return best;
 }
 
-Span blankRun(const QLabel *caption)
+int inkEnd(const QLabel *caption)
 {
-    const QList<Span> runs = blankRuns(caption);
-    return runs.isEmpty() ? Span{} : runs.front();
+    QString text = caption->text();
+    while (text.endsWith(u' '))
+        text.chop(1);
+    return caption->x() + caption->contentsRect().left() + QFontMetrics(caption->font()).horizontalAdvance(text);
 }
 
 const Control *captionOf(std::span<const Control> table, const Control &c)
@@ -184,26 +196,6 @@ const Control *captionOf(std::span<const Control> table, const Control &c)
     return best;
 }
 
-namespace {
-
-// The blank run an input box belongs to: where the caption holds several, the
-// one nearest the box's place scaled from the design font to the font in use.
-Span fieldRun(const QLabel *caption, const Control &cap, const Control &box)
-{
-    const QList<Span> runs = blankRuns(caption);
-    if (runs.size() < 2)
-        return runs.isEmpty() ? Span{} : runs.front();
-    const int width = caption->sizeHint().width();
-    const int middle = caption->x() + (box.x + box.w / 2 - cap.x) * width / std::max(cap.w, 1);
-    const Span *best = &runs.front();
-    for (const Span &run : runs)
-        if (std::abs((run.left + run.right) / 2 - middle) < std::abs((best->left + best->right) / 2 - middle))
-            best = &run;
-    return *best;
-}
-
-} // namespace
-
 void fitToFonts(const Controls &controls)
 {
     const auto table = controls.table();
@@ -215,14 +207,16 @@ void fitToFonts(const Controls &controls)
             continue;
         const QLabel *caption = controls.label(cap->name);
         QWidget *w = controls.widget(c.name);
-        const int designGap = c.x - (cap->x + cap->w);
-        const int captionEnd = caption->x() + caption->sizeHint().width();
-        const Span run = c.kind == Kind::Input ? fieldRun(caption, *cap, c) : Span{};
+        const QRect design(c.x, c.y, c.w, c.h);
+        const Span run = c.kind == Kind::Input ? fieldRun(caption, *cap, design) : Span{};
         if (!run.empty()) {
             if (c.x < run.left || c.x + c.w > run.right)
                 w->move((run.left + run.right - c.w) / 2, c.y);
-        } else if (designGap >= 0 && c.x < captionEnd + designGap) {
-            w->move(captionEnd + designGap, c.y);
+        } else {
+            // Keep at least one blank's width after the caption's last letter.
+            const int start = inkEnd(caption) + QFontMetrics(caption->font()).horizontalAdvance(u' ');
+            if (c.x < start)
+                w->move(start, c.y);
         }
     }
 }

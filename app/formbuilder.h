@@ -55,19 +55,25 @@ private:
     QHash<QByteArray, QWidget *> byName_;
 };
 
-// Where a caption's run of blanks lies (in the caption's parent coordinates)
-// with the font it really uses; empty when the text has no run of two or more blanks.
+// A horizontal stretch of a caption, in its parent's coordinates.
 struct Span { int left = 0, right = 0; bool empty() const { return right <= left; } };
-Span blankRun(const QLabel *caption);
-// Every such run, left to right; a sentence may hold more than one field.
-QList<Span> blankRuns(const QLabel *caption);
+
+// The field an input box sits in: of the caption's runs of five or more blanks
+// between letters, the one nearest the box's place in the sentence, measured
+// with the font the caption really uses. `design` is the caption's table row,
+// `box` the box's place in the table. Empty when the caption has no such run.
+Span fieldRun(const QLabel *caption, const Control &design, const QRect &box);
+
+// Where the caption's last letter ends (trailing blanks do not count).
+int inkEnd(const QLabel *caption);
 
 // The caption label that an input box or a result label belongs to: of the
 // captions beside its middle, the one that starts nearest to its left. Null when none.
 const Control *captionOf(std::span<const Control> table, const Control &c);
 
 // Moves input boxes into their captions' blank runs and result labels past
-// their captions' ends where the fonts in use are wider than the design fonts.
+// their captions' last letters where the fonts in use are wider than the
+// design fonts; where the design still fits, it stays as it is.
 void fitToFonts(const Controls &controls);
 
 // Frame of every window: sizeable, system menu and minimise button, no maximise.
