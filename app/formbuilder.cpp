@@ -123,6 +123,11 @@ Controls::Controls(QWidget *parent, std::span<const Control> table) : table_(tab
             QWidget::setTabOrder(previous, w);
         previous = w;
     }
+    // Captions lie under the boxes set in their blanks: keep the boxes on top,
+    // whatever the table's order, so that clicks reach them.
+    for (const Control &c : table_)
+        if (c.kind == Kind::Input || c.kind == Kind::Button || c.kind == Kind::BigButton)
+            byName_.value(QByteArray(c.name))->raise();
 }
 
 QWidget *Controls::widget(const char *name) const

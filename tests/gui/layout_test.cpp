@@ -174,6 +174,20 @@ private slots:
             c.label(qPrintable(it.key()))->setText(it.value());
     }
 
+    void inputBoxesTakeClicksOverTheirCaptions_data() { windows_data(); }
+    void inputBoxesTakeClicksOverTheirCaptions()
+    {
+        QFETCH(QString, form);
+        StepWindow *w = calculator(program->windows(), form);
+        for (const Control &ctl : w->controls().table()) {
+            if (ctl.kind != Kind::Input && ctl.kind != Kind::Button)
+                continue;
+            QWidget *control = w->controls().widget(ctl.name);
+            const QPoint middle = control->geometry().center();
+            QCOMPARE(w->content()->childAt(middle), control);
+        }
+    }
+
     void scrollingReachesTheLowestControl_data() { windows_data(); }
     void scrollingReachesTheLowestControl()
     {
