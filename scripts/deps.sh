@@ -5,7 +5,7 @@
 set -eu
 
 korvant_packages="g++ cmake make pkg-config qt6-base-dev libgl-dev libjpeg-dev libgtest-dev \
-fonts-dejavu-core fonts-liberation2 locales"
+fonts-dejavu-core fonts-liberation2 locales desktop-file-utils appstream dpkg-dev file"
 
 korvant_as_root() {
     if [ "$(id -u)" = 0 ]; then

@@ -1,0 +1,65 @@
+#!/bin/sh
+# Checks what an install puts on a machine.
+#   check.sh tree BUILD_DIR VERSION   cmake --install into a scratch root
+#   check.sh deb BUILD_DIR VERSION    cpack's .deb: its files and control fields
+set -eu
+mode=$1 build=$2 version=$3
+scratch=$(mktemp -d)
+trap 'rm -rf "$scratch"' EXIT
+id=org.korvant.Korvant
+
+fail() {
+    echo "FAIL: $*" >&2
+    exit 1
+}
+
+# The files a user's machine gets, relative to the prefix; nothing else goes into bin.
+expected="bin/korvant
+share/applications/$id.desktop
+share/doc/korvant/copyright
+share/icons/hicolor/128x128/apps/$id.png
+share/icons/hicolor/256x256/apps/$id.png
+share/icons/hicolor/48x48/apps/$id.png
+share/icons/hicolor/64x64/apps/$id.png
+share/metainfo/$id.metainfo.xml"
+
+case $mode in
+tree)
+    DESTDIR="$scratch/root" cmake --install "$build" --prefix /usr >/dev/null
+    root="$scratch/root"
+    ;;
+deb)
+    cpack --config "$build/CPackConfig.cmake" -B "$scratch/out" >"$scratch/cpack.log" 2>&1 ||
+        { cat "$scratch/cpack.log" >&2; fail "cpack failed"; }
+    deb="$scratch/out/korvant_${version}_$(dpkg --print-architecture).deb"
+    [ -f "$deb" ] || fail "no $deb"
+    [ "$(dpkg-deb -f "$deb" Package)" = korvant ] || fail "package name"
+    [ "$(dpkg-deb -f "$deb" Version)" = "$version" ] || fail "package version"
+    depends=$(dpkg-deb -f "$deb" Depends)
+    for p in libqt6widgets6 libqt6gui6 libqt6core6 libjpeg62-turbo fonts-dejavu-core fonts-liberation2; do
+        echo "$depends" | grep -q "\(^\|, \)$p\b" || fail "Depends lacks $p: $depends"
+    done
+    dpkg-deb -x "$deb" "$scratch/root"
+    root="$scratch/root"
+    ;;
+*) fail "unknown mode $mode" ;;
+esac
+
+actual=$(cd "$root/usr" && find . -type f | sed 's|^\./||' | LC_ALL=C sort)
+[ "$actual" = "$(echo "$expected" | LC_ALL=C sort)" ] ||
+    fail "installed files differ:$(printf '\n%s\n--- expected:\n%s' "$actual" "$expected")"
+[ -x "$root/usr/bin/korvant" ] || fail "korvant is not executable"
+file -b "$root/usr/bin/korvant" | grep -q ELF || fail "korvant is not a program"
+for size in 48 64 128 256; do
+    [ "$(file -b "$root/usr/share/icons/hicolor/${size}x$size/apps/$id.png" | sed 's/^PNG image data, \([0-9]*\) x \([0-9]*\),.*/\1x\2/')" = "${size}x$size" ] ||
+        fail "icon ${size}x$size has the wrong size"
+done
+grep -q "<release version=\"$version\"" "$root/usr/share/metainfo/$id.metainfo.xml" ||
+    fail "the metainfo's releases lack version $version"
+# The desktop entry starts the installed program and shows the installed icon.
+desktop="$root/usr/share/applications/$id.desktop"
+grep -qx "Exec=korvant" "$desktop" || fail "the desktop entry does not start korvant"
+grep -qx "Icon=$id" "$desktop" || fail "the desktop entry does not name the icon $id"
+# The metainfo is valid and its launchable desktop entry is installed.
+appstreamcli validate-tree --no-net "$root/usr"
+echo "install $mode: ok"
