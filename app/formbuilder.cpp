@@ -38,6 +38,24 @@ QString wrapped(const QString &text, const QFont &font, int width)
     return lines.join(u'\n');
 }
 
+// On a high-DPI screen the drawing rendered at twice the size (NAME@2x.jpg),
+// shown at the same logical size; else, or if that one is missing or damaged,
+// the drawing itself. A damaged drawing gives an empty pixmap.
+QPixmap picturePixmap(const QString &path, qreal screenRatio)
+{
+    if (screenRatio > 1) {
+        const qsizetype dot = path.lastIndexOf(u'.');
+        const QImage sharp = dot < 0 ? QImage() : loadJpeg(QString(path).insert(dot, u"@2x"));
+        if (!sharp.isNull()) {
+            QPixmap pixmap = QPixmap::fromImage(sharp);
+            pixmap.setDevicePixelRatio(2);
+            return pixmap;
+        }
+    }
+    const QImage image = loadJpeg(path);
+    return image.isNull() ? QPixmap() : QPixmap::fromImage(image);
+}
+
 QWidget *create(QWidget *parent, const Control &c)
 {
     const QString text = QString::fromUtf8(c.text);
@@ -90,9 +108,7 @@ QWidget *create(QWidget *parent, const Control &c)
     case Kind::Picture: {
         auto *picture = new QLabel(parent);
         picture->setAlignment(Qt::AlignLeft | Qt::AlignTop);
-        const QImage image = loadJpeg(text);
-        if (!image.isNull())
-            picture->setPixmap(QPixmap::fromImage(image));
+        picture->setPixmap(picturePixmap(text, picture->devicePixelRatioF()));
         w = picture;
         break;
     }
