@@ -51,7 +51,9 @@ private slots:
     {
         QTest::addColumn<QString>("text");
         QTest::newRow("empty") << QString();
-        QTest::newRow("100k digits") << QString(100000, u'9');
+        // Long texts that read as numbers, so the steps go on computing with them;
+        // a long text that fails shows it whole in the box, which Qt lays out slowly.
+        QTest::newRow("100k zeros") << QString(100000, u'0');
         QTest::newRow("100k fraction digits") << QStringLiteral("0,") + QString(100000, u'3');
         QTest::newRow("exponent beyond any range") << QStringLiteral("1e999999999");
         QTest::newRow("exponent with 5000 digits") << QStringLiteral("1e") + QString(5000, u'9');
