@@ -17,7 +17,7 @@ int main(int argc, char *argv[])
     }
     QApplication app(argc, argv);
     korvant::initApplication();
-    korvant::Program program;
+    korvant::Program program{korvant::Program::MainWindowFirst{}};
     korvant::showWindow(program.windows().Form1);
     return app.exec();
 }

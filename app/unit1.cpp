@@ -67,10 +67,19 @@ TForm1::TForm1(const Windows &windows, QWidget *parent) : QWidget(parent), windo
     connect(controls_.button("Button4"), &QPushButton::clicked, this, &TForm1::Button4Click);
 }
 
-void TForm1::Button1Click() { showWindow(windows_.Form2); }
-void TForm1::Button2Click() { showWindow(windows_.Form4); }
-void TForm1::Button3Click() { showWindow(windows_.Form5); }
-void TForm1::Button4Click() { showWindow(windows_.Form6); }
+void TForm1::Button1Click() { showWindow(built().Form2); }
+void TForm1::Button2Click() { showWindow(built().Form4); }
+void TForm1::Button3Click() { showWindow(built().Form5); }
+void TForm1::Button4Click() { showWindow(built().Form6); }
+
+const Windows &TForm1::built() const
+{
+    // The other windows are built just after this one first paints; a click
+    // can hardly come sooner, but if one does, they are built now.
+    if (windows_.buildRest)
+        windows_.buildRest();
+    return windows_;
+}
 
 void TForm1::Label5Click()
 {

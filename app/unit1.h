@@ -29,6 +29,8 @@ protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
+    const Windows &built() const;
+
     const Windows &windows_;
     Controls controls_;
 };

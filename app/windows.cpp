@@ -9,13 +9,60 @@
 #include "../calculators/unit6.h"
 
 #include <QApplication>
+#include <QEvent>
 #include <QIcon>
+#include <QTimer>
 
 namespace korvant {
+
+namespace {
+
+// Calls `then` from the event loop once `window` has painted for the first time.
+class AfterFirstPaint : public QObject {
+public:
+    AfterFirstPaint(QWidget *window, std::function<void()> then) : QObject(window), then_(std::move(then))
+    {
+        window->installEventFilter(this);
+    }
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        if (event->type() == QEvent::Paint) {
+            watched->removeEventFilter(this);
+            // A zero timer runs after this paint has reached the screen.
+            QTimer::singleShot(0, parent(), [then = then_] {
+                QGuiApplication::sync();
+                then();
+            });
+            deleteLater();
+        }
+        return false;
+    }
+
+private:
+    std::function<void()> then_;
+};
+
+} // namespace
 
 Program::Program()
 {
     windows_.Form1 = new TForm1(windows_);
+    buildRest();
+}
+
+Program::Program(MainWindowFirst)
+{
+    windows_.Form1 = new TForm1(windows_);
+    windows_.buildRest = [this] { buildRest(); };
+    new AfterFirstPaint(windows_.Form1, windows_.buildRest);
+}
+
+void Program::buildRest()
+{
+    if (windows_.Form2)
+        return;
     windows_.Form2 = new TForm2(windows_);
     windows_.Form3 = new TForm3;
     windows_.Form4 = new TForm4(windows_);

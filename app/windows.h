@@ -2,6 +2,7 @@
 // reachable from one another through this registry.
 #pragma once
 
+#include <functional>
 #include <memory>
 
 namespace korvant {
@@ -19,10 +20,13 @@ struct Windows {
     TForm4 *Form4 = nullptr;
     TForm5 *Form5 = nullptr;
     TForm6 *Form6 = nullptr;
+
+    // Builds the windows not built yet; set when they are built after the main window.
+    std::function<void()> buildRest;
 };
 
-// Owns one complete set of windows (the program's state). The program makes
-// one; the scenario driver makes a fresh one per script.
+// Owns one complete set of windows (the program's state). The scenario driver
+// and the tests make a fresh one at a time, complete on construction.
 class Program {
 public:
     Program();
@@ -30,7 +34,16 @@ public:
     Program(const Program &) = delete;
     Program &operator=(const Program &) = delete;
 
+    // The program's own start: only the main window now, the other five in the
+    // event loop's first idle moment after the main window has first painted,
+    // so it shows sooner. Its buttons build them at once if they come first.
+    struct MainWindowFirst {};
+    explicit Program(MainWindowFirst);
+
     const Windows &windows() const { return windows_; }
+
+    // Builds the windows not built yet, in their order.
+    void buildRest();
 
 private:
     Windows windows_;

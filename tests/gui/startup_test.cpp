@@ -1,0 +1,92 @@
+// The program's own start: the main window first, the other five windows in
+// the event loop's first idle moment after it has painted, or at once when
+// one of its buttons needs them sooner.
+#include "testutil.h"
+
+#include "app/unit1.h"
+#include "app/unit3.h"
+#include "app/windows.h"
+#include "calculators/unit2.h"
+#include "calculators/unit4.h"
+#include "calculators/unit5.h"
+#include "calculators/unit6.h"
+
+#include <QLabel>
+#include <QPushButton>
+
+using namespace korvant;
+
+namespace {
+
+QList<QWidget *> allWindows(const Windows &w)
+{
+    return {w.Form1, w.Form2, w.Form3, w.Form4, w.Form5, w.Form6};
+}
+
+} // namespace
+
+class StartupTest : public QObject {
+    Q_OBJECT
+private slots:
+    void initTestCase() { initApplication(); }
+
+    void theOtherWindowsFollowTheFirstPaint()
+    {
+        Program program{Program::MainWindowFirst{}};
+        const Windows &w = program.windows();
+        QVERIFY(!w.Form2);
+        showWindow(w.Form1);
+        QTRY_VERIFY(w.Form6);
+        const QStringList names = {"Form1", "Form2", "Form3", "Form4", "Form5", "Form6"};
+        for (int i = 0; i < names.size(); ++i) {
+            QWidget *form = allWindows(w)[i];
+            QVERIFY2(form, qPrintable(names[i]));
+            QCOMPARE(form->objectName(), names[i]);
+            QCOMPARE(form->isVisible(), i == 0);
+        }
+        QCOMPARE(QApplication::topLevelWidgets().size(), 6);
+        QVERIFY(!w.Form2->controls().label("Image1")->pixmap().isNull());
+    }
+
+    void aButtonBeforeTheFirstPaintStillOpensItsWindow_data()
+    {
+        QTest::addColumn<QString>("button");
+        QTest::addColumn<QString>("form");
+        QTest::newRow("astable") << "Button1" << "Form2";
+        QTest::newRow("controlled bias") << "Button2" << "Form4";
+        QTest::newRow("monostable") << "Button3" << "Form5";
+        QTest::newRow("emitter follower") << "Button4" << "Form6";
+    }
+    void aButtonBeforeTheFirstPaintStillOpensItsWindow()
+    {
+        QFETCH(QString, button);
+        QFETCH(QString, form);
+        Program program{Program::MainWindowFirst{}};
+        const Windows &w = program.windows();
+        // No event has been processed: the main window has not painted yet.
+        w.Form1->controls().button(qPrintable(button))->click();
+        const QList<QWidget *> built = allWindows(w);
+        QVERIFY(!built.contains(nullptr));
+        for (QWidget *window : built)
+            QCOMPARE(window->isVisible(), window->objectName() == form);
+        // The idle moment comes later and builds nothing twice.
+        showWindow(w.Form1);
+        QVERIFY(QTest::qWaitForWindowExposed(w.Form1));
+        QTest::qWait(20);
+        QCOMPARE(allWindows(w), built);
+        QCOMPARE(QApplication::topLevelWidgets().size(), 6);
+    }
+
+    void endingBeforeTheIdleMomentLeavesNothingBehind()
+    {
+        {
+            Program program{Program::MainWindowFirst{}};
+            showWindow(program.windows().Form1);
+        }
+        QTest::qWait(20); // nothing pending may run now
+        QVERIFY(QApplication::topLevelWidgets().isEmpty());
+    }
+};
+
+QTEST_MAIN(StartupTest)
+#include "startup_test.moc"
