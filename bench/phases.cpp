@@ -1,6 +1,6 @@
 // Times korvant's start-up phase by phase, in the program's own order: the
-// main window first, shown and exposed, then the pictures and the other five
-// windows. Writes one line per phase, "<name> <ms> <RSS KiB after it>", to the
+// main window first, shown and painted, then the pictures and the other five
+// windows (whose own picture decoding is timed apart first). Writes one line per phase, "<name> <ms> <RSS KiB after it>", to the
 // file named by its argument, or to standard output.
 //
 // Started by korvant-maptime, it also knows the time spent before main()
@@ -17,15 +17,14 @@
 #include "../calculators/unit6.h"
 
 #include <QApplication>
-#include <QElapsedTimer>
-#include <QFile>
 #include <QFontMetrics>
-#include <QTextStream>
+#include <QPushButton>
 #include <QWindow>
 
 #include <time.h>
 #include <unistd.h>
 
+#include <charconv>
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
@@ -46,13 +45,20 @@ long rssKiB()
     return resident * (sysconf(_SC_PAGESIZE) / 1024);
 }
 
+// One line of the table; written with a point whatever the locale.
+void write(FILE *out, const char *name, double ms)
+{
+    char buf[32];
+    const auto end = std::to_chars(buf, buf + sizeof buf, ms, std::chars_format::fixed, 3).ptr;
+    std::fprintf(out, "%s %.*s %ld\n", name, int(end - buf), buf, rssKiB());
+}
+
 class Phases {
 public:
     explicit Phases(FILE *out) : out_(out) { last_ = monotonic(); }
     void done(const char *name)
     {
-        const double t = monotonic();
-        std::fprintf(out_, "%s %.3f %ld\n", name, (t - last_) * 1e3, rssKiB());
+        write(out_, name, (monotonic() - last_) * 1e3);
         last_ = monotonic(); // the bookkeeping itself is not counted
     }
 
@@ -70,24 +76,29 @@ int main(int argc, char *argv[])
     if (!out)
         return 1;
     if (const char *start = std::getenv("KORVANT_MAPTIME_START"))
-        std::fprintf(out, "before-main %.3f %ld\n", (entered - std::atof(start)) * 1e3, rssKiB());
+        write(out, "before-main", (entered - std::atof(start)) * 1e3);
     Phases phases(out);
 
     QApplication app(argc, argv);
     phases.done("qapplication");
     korvant::initApplication();
     phases.done("icon-and-font-substitutes");
-    (void)QFontMetrics(korvant::tahoma(15)).horizontalAdvance(QStringLiteral("Шаг"));
-    (void)QFontMetrics(korvant::referenceSans(15)).horizontalAdvance(QStringLiteral("Шаг"));
-    phases.done("font-database");
+    for (bool bold : {false, true}) {
+        (void)QFontMetrics(korvant::tahoma(15, bold)).horizontalAdvance(QStringLiteral("Шаг"));
+        (void)QFontMetrics(korvant::referenceSans(15, bold)).horizontalAdvance(QStringLiteral("Шаг"));
+    }
+    phases.done("fonts");
+    delete new QPushButton;
+    phases.done("first-button-style");
 
     korvant::Windows windows;
     windows.Form1 = new korvant::TForm1(windows);
     phases.done("main-window-widgets");
     korvant::showWindow(windows.Form1);
+    // Exposing paints the window at once.
     while (!windows.Form1->windowHandle()->isExposed())
         QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
-    phases.done("main-window-shown");
+    phases.done("main-window-shown-and-painted");
 
     for (const char *picture : {"astable", "timing", "bias_astable", "monostable", "follower_monostable"})
         (void)korvant::loadJpeg(QStringLiteral(":/pictures/%1.jpg").arg(QLatin1String(picture)));

@@ -1,14 +1,18 @@
 // The least a Qt Widgets program can do to show korvant's main window: one
-// empty window of its size. Built with KORVANT_REFERENCE_SIX it first also
-// creates five hidden windows of the other windows' sizes, each holding one of
-// the five pictures decoded from its JPEG, as a program that builds
-// everything before showing anything would.
+// empty window of its size; with --text, one line of text and one button in
+// it, the least that brings in the fonts and the widget style. Built with
+// KORVANT_REFERENCE_SIX it first also creates five hidden windows of the
+// other windows' sizes, each holding one of the five pictures decoded from its
+// JPEG, as a program that builds everything before showing anything would.
 #include "jpeg.h"
 
 #include <QApplication>
 #include <QLabel>
 #include <QPixmap>
+#include <QPushButton>
 #include <QWidget>
+
+#include <cstring>
 
 #include <memory>
 #include <vector>
@@ -19,6 +23,10 @@ int main(int argc, char *argv[])
     // Inner sizes: the outer sizes less a common desktop frame (16 x 39).
     QWidget main;
     main.resize(683 - 16, 325 - 39);
+    if (argc > 1 && std::strcmp(argv[1], "--text") == 0) {
+        (new QLabel(QStringLiteral("Korvant"), &main))->move(18, 18);
+        (new QPushButton(QStringLiteral("Шаг 1"), &main))->move(40, 96);
+    }
 #ifdef KORVANT_REFERENCE_SIX
     struct Hidden {
         int width, height;
