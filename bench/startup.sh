@@ -24,8 +24,9 @@ cleanup() {
 }
 trap cleanup EXIT INT TERM
 
-# A virtual X server of our own, on the first free display number.
-Xvfb -displayfd 3 -screen 0 1920x1080x24 -nolisten tcp 3>"$work/display" 2>"$work/xvfb.log" &
+# A virtual X server of our own, on the first free display number; -noreset
+# keeps it from restarting (and refusing connections) as each program leaves.
+Xvfb -displayfd 3 -screen 0 1920x1080x24 -nolisten tcp -noreset 3>"$work/display" 2>"$work/xvfb.log" &
 xvfb=$!
 for _ in $(seq 100); do
     [ -s "$work/display" ] && break
@@ -44,9 +45,14 @@ run() { # NAME [VAR=VALUE...] -- PROGRAM [ARGS...]
     while [ "$1" != "--" ]; do vars="$vars $1"; shift; done
     shift
     # shellcheck disable=SC2086
-    env -i PATH="$PATH" HOME="$HOME" DISPLAY="$display" XDG_RUNTIME_DIR="$work/runtime" \
+    if ! env -i PATH="$PATH" HOME="$HOME" DISPLAY="$display" XDG_RUNTIME_DIR="$work/runtime" \
         LANG=ru_RU.UTF-8 LC_ALL=ru_RU.UTF-8 $vars \
-        "$bench/korvant-maptime" --settle 300 "$@" >>"$work/$name" 2>>"$work/stderr"
+        "$bench/korvant-maptime" --settle 300 "$@" >>"$work/$name" 2>"$work/stderr"; then
+        echo "startup.sh: measuring $* failed:" >&2
+        cat "$work/stderr" >&2
+        kill -0 "$xvfb" 2>/dev/null || { echo "Xvfb has ended:" >&2; cat "$work/xvfb.log" >&2; }
+        exit 1
+    fi
 }
 
 gtk_theme=$(find /usr/lib -path '*qt6/plugins/platformthemes/libqgtk3.so' 2>/dev/null | head -n 1)
@@ -95,9 +101,7 @@ fi
 echo
 echo "korvant's start-up phase by phase, $runs runs, medians (ms, RSS after the phase in MiB):"
 for i in $(seq "$runs"); do
-    env -i PATH="$PATH" HOME="$HOME" DISPLAY="$display" XDG_RUNTIME_DIR="$work/runtime" \
-        LANG=ru_RU.UTF-8 LC_ALL=ru_RU.UTF-8 \
-        "$bench/korvant-maptime" --settle 300 "$bench/korvant-phases" "$work/phases.$i" >/dev/null 2>>"$work/stderr"
+    run phases-map -- "$bench/korvant-phases" "$work/phases.$i"
 done
 for phase in $(cut -d' ' -f1 "$work/phases.1"); do
     grep -h "^$phase " "$work"/phases.* >"$work/phase"
