@@ -30,7 +30,8 @@ protected:
     {
         if (event->type() == QEvent::Paint) {
             watched->removeEventFilter(this);
-            // A zero timer runs after this paint has reached the screen.
+            // The zero timer fires once this paint is done; sync() hands the
+            // picture to the display before the long work starts.
             QTimer::singleShot(0, parent(), [then = then_] {
                 QGuiApplication::sync();
                 then();
