@@ -68,7 +68,8 @@ round() {
     fi
 }
 
-echo "Start-up to the first mapped window, $runs runs each ($(grep -s '^CMAKE_BUILD_TYPE:' "$build/CMakeCache.txt" | cut -d= -f2) build)"
+build_type=$(grep -s '^CMAKE_BUILD_TYPE:' "$build/CMakeCache.txt" | cut -d= -f2)
+echo "Start-up to the first mapped window, $runs runs each (${build_type:-RelWithDebInfo} build)"
 round # warm the caches; not counted
 rm -f "$work"/single* "$work"/six "$work"/korvant "$work"/all-first "$work"/gtk-*
 for _ in $(seq "$runs"); do round; done
