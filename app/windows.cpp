@@ -84,6 +84,8 @@ Program::~Program()
 void initApplication()
 {
     QCoreApplication::setApplicationName(QStringLiteral("Korvant"));
+    // Ties the windows to the installed desktop entry (task bars, Wayland).
+    QGuiApplication::setDesktopFileName(QStringLiteral("org.korvant.Korvant"));
     QApplication::setWindowIcon(QIcon(QStringLiteral(":/icons/korvant.png")));
     installFontSubstitutes();
 }
