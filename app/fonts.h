@@ -1,6 +1,6 @@
 // The fonts of the windows. The design fonts are Tahoma and
 // "MS Reference Sans Serif"; where they are not installed, metrically close
-// free fonts stand in (see installFontSubstitutes).
+// free fonts stand in.
 #pragma once
 
 #include <QFont>
@@ -9,8 +9,6 @@ namespace korvant {
 
 inline constexpr char kTahoma[] = "Tahoma";
 inline constexpr char kReferenceSans[] = "MS Reference Sans Serif";
-
-void installFontSubstitutes();
 
 QFont tahoma(int pixelSize, bool bold = false);
 QFont referenceSans(int pixelSize, bool bold = false);

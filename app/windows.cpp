@@ -1,6 +1,5 @@
 #include "windows.h"
 
-#include "fonts.h"
 #include "unit1.h"
 #include "unit3.h"
 #include "../calculators/unit2.h"
@@ -47,6 +46,19 @@ private:
 
 } // namespace
 
+QList<QWidget *> Windows::all() const
+{
+    return {Form1, Form2, Form3, Form4, Form5, Form6};
+}
+
+QWidget *Windows::find(const QString &name) const
+{
+    for (QWidget *w : all())
+        if (w && w->objectName() == name)
+            return w;
+    return nullptr;
+}
+
 Program::Program()
 {
     windows_.Form1 = new TForm1(windows_);
@@ -67,8 +79,8 @@ void Program::buildRest()
     windows_.Form2 = new TForm2(windows_);
     windows_.Form3 = new TForm3;
     windows_.Form4 = new TForm4(windows_);
-    windows_.Form5 = new TForm5(windows_);
-    windows_.Form6 = new TForm6(windows_);
+    windows_.Form5 = new TForm5;
+    windows_.Form6 = new TForm6;
 }
 
 Program::~Program()
@@ -87,7 +99,6 @@ void initApplication()
     // Ties the windows to the installed desktop entry (task bars, Wayland).
     QGuiApplication::setDesktopFileName(QStringLiteral("org.korvant.Korvant"));
     QApplication::setWindowIcon(QIcon(QStringLiteral(":/icons/korvant.png")));
-    installFontSubstitutes();
 }
 
 } // namespace korvant

@@ -2,8 +2,13 @@
 // reachable from one another through this registry.
 #pragma once
 
+#include <QList>
+#include <QString>
+
 #include <functional>
 #include <memory>
+
+class QWidget;
 
 namespace korvant {
 class TForm1;
@@ -23,6 +28,10 @@ struct Windows {
 
     // Builds the windows not built yet; set when they are built after the main window.
     std::function<void()> buildRest;
+
+    // The six in their order (null where not built yet), and one by its name ("Form2").
+    QList<QWidget *> all() const;
+    QWidget *find(const QString &name) const;
 };
 
 // Owns one complete set of windows (the program's state). The scenario driver

@@ -82,7 +82,7 @@ int main(int argc, char *argv[])
     QApplication app(argc, argv);
     phases.done("qapplication");
     korvant::initApplication();
-    phases.done("icon-and-font-substitutes");
+    phases.done("icon");
     for (bool bold : {false, true}) {
         (void)QFontMetrics(korvant::tahoma(15, bold)).horizontalAdvance(QStringLiteral("Шаг"));
         (void)QFontMetrics(korvant::referenceSans(15, bold)).horizontalAdvance(QStringLiteral("Шаг"));
@@ -109,9 +109,9 @@ int main(int argc, char *argv[])
     phases.done("Form3");
     windows.Form4 = new korvant::TForm4(windows);
     phases.done("Form4");
-    windows.Form5 = new korvant::TForm5(windows);
+    windows.Form5 = new korvant::TForm5;
     phases.done("Form5");
-    windows.Form6 = new korvant::TForm6(windows);
+    windows.Form6 = new korvant::TForm6;
     phases.done("Form6");
     std::fclose(out);
     return 0;

@@ -128,8 +128,8 @@ const Control kForm5[] = {
 
 } // namespace
 
-TForm5::TForm5(const Windows &windows, QWidget *parent)
-    : StepWindow(QStringLiteral("Ждущий мультивибратор"), QSize(1103, 987), kForm5, parent), windows_(windows)
+TForm5::TForm5(QWidget *parent)
+    : StepWindow(QStringLiteral("Ждущий мультивибратор"), QSize(1103, 987), kForm5, parent)
 {
     setObjectName(QStringLiteral("Form5"));
     onClick("Button15", &TForm5::Button15Click);

@@ -2,14 +2,13 @@
 #pragma once
 
 #include "../app/stepwindow.h"
-#include "../app/windows.h"
 
 namespace korvant {
 
 class TForm5 : public StepWindow {
     Q_OBJECT
 public:
-    explicit TForm5(const Windows &windows, QWidget *parent = nullptr);
+    explicit TForm5(QWidget *parent = nullptr);
 
     void Button15Click(); // step 1
     void Button16Click(); // step 2
@@ -27,8 +26,6 @@ public:
     void Button14Click(); // step 14
 
 private:
-    const Windows &windows_;
-
     // Stored values, in the units they are held in.
     Stored T, ti;                                   // us
     Stored Q;                                       // duty ratio

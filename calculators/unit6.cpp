@@ -104,9 +104,8 @@ const Control kForm6[] = {
 
 } // namespace
 
-TForm6::TForm6(const Windows &windows, QWidget *parent)
-    : StepWindow(QStringLiteral("Ждущий мультивибратор с эмиттерным повторителем"), QSize(1086, 956), kForm6, parent),
-      windows_(windows)
+TForm6::TForm6(QWidget *parent)
+    : StepWindow(QStringLiteral("Ждущий мультивибратор с эмиттерным повторителем"), QSize(1086, 956), kForm6, parent)
 {
     setObjectName(QStringLiteral("Form6"));
     onClick("Button1", &TForm6::Button1Click);

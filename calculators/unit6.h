@@ -2,14 +2,13 @@
 #pragma once
 
 #include "../app/stepwindow.h"
-#include "../app/windows.h"
 
 namespace korvant {
 
 class TForm6 : public StepWindow {
     Q_OBJECT
 public:
-    explicit TForm6(const Windows &windows, QWidget *parent = nullptr);
+    explicit TForm6(QWidget *parent = nullptr);
 
     void Button1Click();  // step 1
     void Button2Click();  // step 2
@@ -26,8 +25,6 @@ public:
     void Button13Click(); // step 13
 
 private:
-    const Windows &windows_;
-
     // Stored values, in the units they are held in.
     Stored T, ti;                           // us
     Stored Q;                               // duty ratio

@@ -1,23 +1,16 @@
 // korvant-scenario: runs acceptance scripts against the real windows, one
 // fresh program state per script.
+#include "errorbox.h"
 #include "script.h"
 
 #include "../app/formbuilder.h"
-#include "../app/unit1.h"
-#include "../app/unit3.h"
 #include "../app/windows.h"
-#include "../calculators/unit2.h"
-#include "../calculators/unit4.h"
-#include "../calculators/unit5.h"
-#include "../calculators/unit6.h"
 
 #include <QApplication>
 #include <QFile>
 #include <QLabel>
 #include <QLineEdit>
-#include <QMessageBox>
 #include <QPushButton>
-#include <QTimer>
 
 #include <cstdio>
 #include <cstdlib>
@@ -33,32 +26,6 @@ void out(const QString &text)
     std::fputs(text.toUtf8().constData(), stdout);
     std::fputc('\n', stdout);
     std::fflush(stdout);
-}
-
-struct ErrorBox {
-    QString title;
-    QString text;
-};
-
-// Clicks a button; if its handler opens a message box, reads it and presses OK.
-std::optional<ErrorBox> clickAndAnswer(QPushButton *button)
-{
-    std::optional<ErrorBox> seen;
-    QTimer watcher;
-    watcher.setInterval(0);
-    QObject::connect(&watcher, &QTimer::timeout, [&] {
-        if (auto *box = qobject_cast<QMessageBox *>(QApplication::activeModalWidget())) {
-            seen = ErrorBox{box->windowTitle(), box->text()};
-            if (QAbstractButton *ok = box->button(QMessageBox::Ok))
-                ok->click();
-            else
-                box->reject();
-        }
-    });
-    watcher.start();
-    button->click();
-    watcher.stop();
-    return seen;
 }
 
 class Runner {
@@ -104,16 +71,6 @@ private:
         out(QStringLiteral("FAIL %1:%2: %3").arg(path_).arg(line_).arg(message));
     }
 
-    QWidget *form(const QString &name) const
-    {
-        const QList<QWidget *> all = {windows_->Form1, windows_->Form2, windows_->Form3,
-                                      windows_->Form4, windows_->Form5, windows_->Form6};
-        for (QWidget *w : all)
-            if (w && w->objectName() == name)
-                return w;
-        return nullptr;
-    }
-
     template <class T>
     T *control(const QString &name)
     {
@@ -142,7 +99,7 @@ private:
         if (command == u"show") {
             if (!arity(words, 2))
                 return false;
-            QWidget *w = form(words[1].text);
+            QWidget *w = windows_->find(words[1].text);
             if (!w)
                 return fatal(QStringLiteral("unknown window %1").arg(words[1].text));
             showWindow(w);
@@ -166,7 +123,7 @@ private:
             auto *button = control<QPushButton>(words[1].text);
             if (!button)
                 return false;
-            lastError_ = clickAndAnswer(button);
+            lastError_ = clickAnswering(button);
             clicked_ = true;
             if (lastError_)
                 out(QStringLiteral("error %1 %2").arg(quote(lastError_->title), quote(lastError_->text)));

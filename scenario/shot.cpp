@@ -1,13 +1,7 @@
 // korvant-shot: saves a picture of one window, for the README and for checking
 // layouts by eye. Usage: korvant-shot FormN OUT.png [SCROLL_Y]
 #include "../app/formbuilder.h"
-#include "../app/unit1.h"
-#include "../app/unit3.h"
 #include "../app/windows.h"
-#include "../calculators/unit2.h"
-#include "../calculators/unit4.h"
-#include "../calculators/unit5.h"
-#include "../calculators/unit6.h"
 
 #include <QApplication>
 #include <QScrollArea>
@@ -29,12 +23,7 @@ int main(int argc, char *argv[])
     QApplication app(argc, argv);
     korvant::initApplication();
     korvant::Program program;
-    const korvant::Windows &w = program.windows();
-    QWidget *forms[] = {w.Form1, w.Form2, w.Form3, w.Form4, w.Form5, w.Form6};
-    QWidget *target = nullptr;
-    for (QWidget *f : forms)
-        if (f->objectName() == QString::fromLocal8Bit(argv[1]))
-            target = f;
+    QWidget *target = program.windows().find(QString::fromLocal8Bit(argv[1]));
     if (!target) {
         std::fprintf(stderr, "unknown window %s\n", argv[1]);
         return 2;

@@ -28,13 +28,7 @@ const QString kLongResult = QStringLiteral("0,866025403784439 мкА");
 
 StepWindow *calculator(const Windows &w, const QString &name)
 {
-    if (name == u"Form2")
-        return w.Form2;
-    if (name == u"Form4")
-        return w.Form4;
-    if (name == u"Form5")
-        return w.Form5;
-    return w.Form6;
+    return qobject_cast<StepWindow *>(w.find(name));
 }
 
 // Where the text of a label really ends.

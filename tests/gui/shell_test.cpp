@@ -70,12 +70,7 @@ private slots:
 
     void buttonsShowTheirWindowsOnce_data()
     {
-        QTest::addColumn<QString>("button");
-        QTest::addColumn<QString>("form");
-        QTest::newRow("astable") << "Button1" << "Form2";
-        QTest::newRow("controlled bias") << "Button2" << "Form4";
-        QTest::newRow("monostable") << "Button3" << "Form5";
-        QTest::newRow("emitter follower") << "Button4" << "Form6";
+        test::mainButtonRows();
     }
     void buttonsShowTheirWindowsOnce()
     {

@@ -16,15 +16,6 @@
 
 using namespace korvant;
 
-namespace {
-
-QList<QWidget *> allWindows(const Windows &w)
-{
-    return {w.Form1, w.Form2, w.Form3, w.Form4, w.Form5, w.Form6};
-}
-
-} // namespace
-
 class StartupTest : public QObject {
     Q_OBJECT
 private slots:
@@ -39,7 +30,7 @@ private slots:
         QTRY_VERIFY(w.Form6);
         const QStringList names = {"Form1", "Form2", "Form3", "Form4", "Form5", "Form6"};
         for (int i = 0; i < names.size(); ++i) {
-            QWidget *form = allWindows(w)[i];
+            QWidget *form = w.all()[i];
             QVERIFY2(form, qPrintable(names[i]));
             QCOMPARE(form->objectName(), names[i]);
             QCOMPARE(form->isVisible(), i == 0);
@@ -50,12 +41,7 @@ private slots:
 
     void aButtonBeforeTheFirstPaintStillOpensItsWindow_data()
     {
-        QTest::addColumn<QString>("button");
-        QTest::addColumn<QString>("form");
-        QTest::newRow("astable") << "Button1" << "Form2";
-        QTest::newRow("controlled bias") << "Button2" << "Form4";
-        QTest::newRow("monostable") << "Button3" << "Form5";
-        QTest::newRow("emitter follower") << "Button4" << "Form6";
+        test::mainButtonRows();
     }
     void aButtonBeforeTheFirstPaintStillOpensItsWindow()
     {
@@ -65,7 +51,7 @@ private slots:
         const Windows &w = program.windows();
         // No event has been processed: the main window has not painted yet.
         w.Form1->controls().button(qPrintable(button))->click();
-        const QList<QWidget *> built = allWindows(w);
+        const QList<QWidget *> built = w.all();
         QVERIFY(!built.contains(nullptr));
         for (QWidget *window : built)
             QCOMPARE(window->isVisible(), window->objectName() == form);
@@ -73,7 +59,7 @@ private slots:
         showWindow(w.Form1);
         QVERIFY(QTest::qWaitForWindowExposed(w.Form1));
         QTest::qWait(20);
-        QCOMPARE(allWindows(w), built);
+        QCOMPARE(w.all(), built);
         QCOMPARE(QApplication::topLevelWidgets().size(), 6);
     }
 

@@ -1,10 +1,10 @@
 // Helpers for the GUI tests, which run on Qt's offscreen platform.
 #pragma once
 
+#include "scenario/errorbox.h"
+
 #include <QApplication>
-#include <QMessageBox>
 #include <QPushButton>
-#include <QTimer>
 #include <QStringList>
 #include <QTest>
 #include <QWidget>
@@ -28,22 +28,23 @@ inline QStringList tabChain(QWidget *window, QWidget *first, int presses)
     return names;
 }
 
+// Data rows: each button of the main window and the window it shows.
+inline void mainButtonRows()
+{
+        QTest::addColumn<QString>("button");
+        QTest::addColumn<QString>("form");
+        QTest::newRow("astable") << "Button1" << "Form2";
+        QTest::newRow("controlled bias") << "Button2" << "Form4";
+        QTest::newRow("monostable") << "Button3" << "Form5";
+        QTest::newRow("emitter follower") << "Button4" << "Form6";
+}
+
 // Clicks a button and answers an error box it opens with OK; returns the
 // box's text, or an empty string when none opened.
 inline QString clickAnswering(QPushButton *button)
 {
-    QString text;
-    QTimer watcher;
-    watcher.setInterval(0);
-    QObject::connect(&watcher, &QTimer::timeout, [&] {
-        if (auto *box = qobject_cast<QMessageBox *>(QApplication::activeModalWidget())) {
-            text = box->text();
-            box->button(QMessageBox::Ok)->click();
-        }
-    });
-    watcher.start();
-    button->click();
-    return text;
+    const auto box = scenario::clickAnswering(button);
+    return box ? box->text : QString();
 }
 
 } // namespace korvant::test

@@ -1,0 +1,42 @@
+// Clicking a button the way a user answers the error box: used by the scenario
+// driver and by the window tests.
+#pragma once
+
+#include <QAbstractButton>
+#include <QApplication>
+#include <QMessageBox>
+#include <QPushButton>
+#include <QString>
+#include <QTimer>
+
+#include <optional>
+
+namespace korvant::scenario {
+
+struct ErrorBox {
+    QString title;
+    QString text;
+};
+
+// Clicks a button; if its handler opens a message box, reads it and presses OK.
+inline std::optional<ErrorBox> clickAnswering(QPushButton *button)
+{
+    std::optional<ErrorBox> seen;
+    QTimer watcher;
+    watcher.setInterval(0);
+    QObject::connect(&watcher, &QTimer::timeout, [&] {
+        if (auto *box = qobject_cast<QMessageBox *>(QApplication::activeModalWidget())) {
+            seen = ErrorBox{box->windowTitle(), box->text()};
+            if (QAbstractButton *ok = box->button(QMessageBox::Ok))
+                ok->click();
+            else
+                box->reject();
+        }
+    });
+    watcher.start();
+    button->click();
+    watcher.stop();
+    return seen;
+}
+
+} // namespace korvant::scenario
