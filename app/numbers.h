@@ -67,6 +67,8 @@ public:
     Stored &operator=(const Stored &) = default;
     operator Ext() const { return Ext(v_); }                  // NOLINT
     double value() const { return v_; }
+    // Puts back a value kept earlier (a design file), bit for bit.
+    void restore(double v) { v_ = v; }
 
 private:
     double v_ = 0.0;

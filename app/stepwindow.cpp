@@ -3,6 +3,8 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QLocale>
+#include <QMenu>
+#include <QMenuBar>
 #include <QMessageBox>
 #include <QScrollArea>
 #include <QVBoxLayout>
@@ -35,9 +37,16 @@ void runGuarded(QWidget *parent, const std::function<void()> &handler)
 }
 
 StepWindow::StepWindow(const QString &caption, QSize outerSize, std::span<const Control> table, QWidget *parent)
-    : QWidget(parent)
+    : QWidget(parent), caption_(caption)
 {
     setupFrame(this, caption, outerSize);
+    menuBar_ = new QMenuBar(this);
+    menuBar_->setObjectName(QStringLiteral("menuBar"));
+    fileMenu_ = menuBar_->addMenu(QStringLiteral("Файл"));
+    fileMenu_->setObjectName(QStringLiteral("fileMenu"));
+    QAction *close = fileMenu_->addAction(QStringLiteral("Закрыть"), this, &QWidget::close);
+    close->setObjectName(QStringLiteral("actionClose"));
+    close->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_W));
     scroll_ = new QScrollArea(this);
     scroll_->setFrameShape(QFrame::NoFrame);
     scroll_->setFocusPolicy(Qt::NoFocus);
@@ -50,7 +59,19 @@ StepWindow::StepWindow(const QString &caption, QSize outerSize, std::span<const 
     scroll_->setWidget(content_);
     auto *layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(0);
+    layout->setMenuBar(menuBar_);
     layout->addWidget(scroll_);
+    // The window grows by the menu bar, so the scrolled form keeps its size.
+    resize(width(), height() + menuBar_->sizeHint().height());
+}
+
+Stored *StepWindow::storedValue(QStringView name)
+{
+    for (const StoredRef &s : storedValues())
+        if (name == QLatin1StringView(s.name))
+            return s.value;
+    return nullptr;
 }
 
 Ext StepWindow::read(const char *edit) const

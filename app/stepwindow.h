@@ -11,6 +11,8 @@
 
 #include <functional>
 
+class QMenu;
+class QMenuBar;
 class QScrollArea;
 
 namespace korvant {
@@ -25,6 +27,12 @@ void showErrorBox(QWidget *parent, const QString &message);
 // exception reaches Qt's event loop.
 void runGuarded(QWidget *parent, const std::function<void()> &handler);
 
+// One value a calculator's steps store, by its name in the code.
+struct StoredRef {
+    const char *name;
+    Stored *value;
+};
+
 class StepWindow : public QWidget {
     Q_OBJECT
 public:
@@ -33,6 +41,18 @@ public:
     const Controls &controls() const { return controls_; }
     QWidget *content() const { return content_; }
     QScrollArea *scrollArea() const { return scroll_; }
+
+    // The menu bar above the form, and its "Файл" menu (ending in "Закрыть").
+    QMenuBar *menuBar() const { return menuBar_; }
+    QMenu *fileMenu() const { return fileMenu_; }
+
+    // The caption the window was designed with (the title without a file name).
+    const QString &caption() const { return caption_; }
+
+    // Every value the steps of this calculator store, in declaration order.
+    virtual QList<StoredRef> storedValues() = 0;
+    // One of them by name; null when there is none of that name.
+    Stored *storedValue(QStringView name);
 
 protected:
     // Connects a button to a handler of the derived window, run under the guard.
@@ -56,6 +76,9 @@ protected:
 private:
     void setResult(const char *label, const QString &text);
 
+    QString caption_;
+    QMenuBar *menuBar_ = nullptr;
+    QMenu *fileMenu_ = nullptr;
     QScrollArea *scroll_ = nullptr;
     QWidget *content_ = nullptr;
     Controls controls_;

@@ -113,6 +113,18 @@ TForm2::TForm2(const Windows &windows, QWidget *parent)
     onClick("Button9", &TForm2::Button9Click);
 }
 
+QList<StoredRef> TForm2::storedValues()
+{
+    return {
+        {"T", &T}, {"ti1", &ti1}, {"Q", &Q}, {"f21b_min", &f21b_min}, {"Uk1i", &Uk1i}, {"Ek_min", &Ek_min},
+        {"Ek_max", &Ek_max}, {"Ek", &Ek}, {"Ukb_max", &Ukb_max}, {"Kn", &Kn}, {"h21e_min", &h21e_min},
+        {"Ik_imp_max", &Ik_imp_max}, {"tk_max", &tk_max}, {"tokr", &tokr}, {"Iknas", &Iknas}, {"Rk_min", &Rk_min},
+        {"Rk_lo", &Rk_lo}, {"Rn", &Rn}, {"Rk_hi", &Rk_hi}, {"Rk", &Rk}, {"h21e", &h21e}, {"Rb_calc", &Rb_calc},
+        {"Ikbo", &Ikbo}, {"n_t", &n_t}, {"Ikbo_tmax", &Ikbo_tmax}, {"X", &X}, {"Rb", &Rb}, {"C1_calc", &C1_calc},
+        {"C2_calc", &C2_calc}, {"fgr", &fgr}, {"tf", &tf}, {"ts1", &ts1}, {"ts2", &ts2}
+    };
+}
+
 // Step 1: duty ratio, cut-off frequency needed, supply voltage range.
 void TForm2::Button1Click()
 {

@@ -21,6 +21,8 @@ public:
     void Button8Click(); // "График"
     void Button9Click(); // step 8
 
+    QList<StoredRef> storedValues() override;
+
 private:
     const Windows &windows_;
 

@@ -125,6 +125,19 @@ TForm4::TForm4(const Windows &windows, QWidget *parent)
     onClick("Button10", &TForm4::Button10Click);
 }
 
+QList<StoredRef> TForm4::storedValues()
+{
+    return {
+        {"T", &T}, {"ti1", &ti1}, {"Q", &Q}, {"f21b_min", &f21b_min}, {"Uk1i", &Uk1i}, {"Ek_min", &Ek_min},
+        {"Ek_max", &Ek_max}, {"Ek", &Ek}, {"Ukb_max", &Ukb_max}, {"Kn", &Kn}, {"h21e_min", &h21e_min},
+        {"Ik_imp_max", &Ik_imp_max}, {"tk_max", &tk_max}, {"tokr", &tokr}, {"Iknas", &Iknas}, {"Rk_min", &Rk_min},
+        {"Rn", &Rn}, {"Rk_lo", &Rk_lo}, {"Rk_hi", &Rk_hi}, {"Rk", &Rk}, {"d", &d}, {"Rk_p_calc", &Rk_p_calc},
+        {"Rk_pp_calc", &Rk_pp_calc}, {"Rk_p", &Rk_p}, {"Rk_pp", &Rk_pp}, {"h21e", &h21e}, {"Rb_calc", &Rb_calc},
+        {"Rb", &Rb}, {"Knas", &Knas}, {"C1_calc", &C1_calc}, {"C2_calc", &C2_calc}, {"C1", &C1}, {"C2", &C2},
+        {"ts1", &ts1}, {"ts2", &ts2}, {"fgr", &fgr}, {"tf", &tf}
+    };
+}
+
 void TForm4::Button1Click()
 {
     showWindow(windows_.Form3);

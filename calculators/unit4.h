@@ -22,6 +22,8 @@ public:
     void Button9Click();  // step 8
     void Button10Click(); // step 9
 
+    QList<StoredRef> storedValues() override;
+
 private:
     const Windows &windows_;
 

@@ -148,6 +148,22 @@ TForm5::TForm5(QWidget *parent)
     onClick("Button14", &TForm5::Button14Click);
 }
 
+QList<StoredRef> TForm5::storedValues()
+{
+    return {
+        {"T", &T}, {"ti", &ti}, {"Q", &Q}, {"f21b_min", &f21b_min}, {"Uki", &Uki}, {"Ek_calc", &Ek_calc},
+        {"Ek", &Ek}, {"Ukb_max", &Ukb_max}, {"Kn", &Kn}, {"h21e_min", &h21e_min}, {"tk_max", &tk_max},
+        {"tokr", &tokr}, {"Ik_imp_max", &Ik_imp_max}, {"Iknas", &Iknas}, {"Rk2_min", &Rk2_min}, {"Rk2", &Rk2},
+        {"Rk1_lo", &Rk1_lo}, {"Rk1_hi", &Rk1_hi}, {"U1", &U1}, {"h21e", &h21e}, {"R1_calc", &R1_calc},
+        {"Rk1", &Rk1}, {"R3_max", &R3_max}, {"R1", &R1}, {"R3", &R3}, {"R2_calc", &R2_calc},
+        {"Rb2_calc", &Rb2_calc}, {"Rb2", &Rb2}, {"Ikbo", &Ikbo}, {"n_t", &n_t}, {"Ikbo_tmax", &Ikbo_tmax},
+        {"X", &X}, {"C_num", &C_num}, {"C_den", &C_den}, {"C_ratio", &C_ratio}, {"C_log", &C_log},
+        {"C_rlog", &C_rlog}, {"C_calc", &C_calc}, {"fgr", &fgr}, {"tf", &tf}, {"C", &C}, {"tv", &tv},
+        {"R_lo", &R_lo}, {"R_hi", &R_hi}, {"R", &R}, {"Ri", &Ri}, {"Cr_lo", &Cr_lo}, {"Cr_hi", &Cr_hi},
+        {"Uobr_max", &Uobr_max}
+    };
+}
+
 // Step 1: duty ratio and the cut-off frequency the transistors need.
 void TForm5::Button15Click()
 {

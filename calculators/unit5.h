@@ -25,6 +25,8 @@ public:
     void Button13Click(); // step 13
     void Button14Click(); // step 14
 
+    QList<StoredRef> storedValues() override;
+
 private:
     // Stored values, in the units they are held in.
     Stored T, ti;                                   // us

@@ -123,6 +123,21 @@ TForm6::TForm6(QWidget *parent)
     onClick("Button13", &TForm6::Button13Click);
 }
 
+QList<StoredRef> TForm6::storedValues()
+{
+    return {
+        {"T", &T}, {"ti", &ti}, {"Q", &Q}, {"f21b_min", &f21b_min}, {"Uki", &Uki}, {"Ek_calc", &Ek_calc},
+        {"Ek", &Ek}, {"Ukb_max", &Ukb_max}, {"Kn", &Kn}, {"h21e_min", &h21e_min}, {"tk_max", &tk_max},
+        {"Ik_imp_max", &Ik_imp_max}, {"tokr", &tokr}, {"Iknas", &Iknas}, {"Rk2_min", &Rk2_min}, {"Rk2", &Rk2},
+        {"Rk1_lo", &Rk1_lo}, {"Rk1_hi", &Rk1_hi}, {"U1", &U1}, {"h21e", &h21e}, {"R1_calc", &R1_calc},
+        {"Rk1", &Rk1}, {"R3_max", &R3_max}, {"R1", &R1}, {"R3", &R3}, {"R2_calc", &R2_calc},
+        {"Rb2_calc", &Rb2_calc}, {"Ikbo", &Ikbo}, {"n_t", &n_t}, {"Ikbo_tmax", &Ikbo_tmax}, {"Rb2", &Rb2},
+        {"X", &X}, {"Ik3_max", &Ik3_max}, {"Re", &Re}, {"C_num", &C_num}, {"C_den", &C_den}, {"C_ratio", &C_ratio},
+        {"C_calc", &C_calc}, {"fgr", &fgr}, {"tf_lo", &tf_lo}, {"tf_hi", &tf_hi}, {"Ri", &Ri}, {"Cr_lo", &Cr_lo},
+        {"Cr_hi", &Cr_hi}
+    };
+}
+
 // Step 1: duty ratio and the cut-off frequency the transistors need.
 void TForm6::Button1Click()
 {

@@ -24,6 +24,8 @@ public:
     void Button12Click(); // step 12
     void Button13Click(); // step 13
 
+    QList<StoredRef> storedValues() override;
+
 private:
     // Stored values, in the units they are held in.
     Stored T, ti;                           // us

@@ -35,7 +35,7 @@ private slots:
             QCOMPARE(form->objectName(), names[i]);
             QCOMPARE(form->isVisible(), i == 0);
         }
-        QCOMPARE(QApplication::topLevelWidgets().size(), 6);
+        QCOMPARE(test::windowCount(), 6);
         QVERIFY(!w.Form2->controls().label("Image1")->pixmap().isNull());
     }
 
@@ -60,7 +60,7 @@ private slots:
         QVERIFY(QTest::qWaitForWindowExposed(w.Form1));
         QTest::qWait(20);
         QCOMPARE(w.all(), built);
-        QCOMPARE(QApplication::topLevelWidgets().size(), 6);
+        QCOMPARE(test::windowCount(), 6);
     }
 
     void endingBeforeTheIdleMomentLeavesNothingBehind()

@@ -28,6 +28,15 @@ inline QStringList tabChain(QWidget *window, QWidget *first, int presses)
     return names;
 }
 
+// Top-level windows, leaving out pop-ups such as the windows' menus.
+inline int windowCount()
+{
+    int n = 0;
+    for (const QWidget *w : QApplication::topLevelWidgets())
+        n += w->windowType() != Qt::Popup;
+    return n;
+}
+
 // Data rows: each button of the main window and the window it shows.
 inline void mainButtonRows()
 {
