@@ -6,6 +6,7 @@
 #include "../calculators/unit4.h"
 #include "../calculators/unit5.h"
 #include "../calculators/unit6.h"
+#include "../simulation/menu.h"
 
 #include <QApplication>
 #include <QEvent>
@@ -81,6 +82,8 @@ void Program::buildRest()
     windows_.Form4 = new TForm4(windows_);
     windows_.Form5 = new TForm5;
     windows_.Form6 = new TForm6;
+    for (StepWindow *w : std::initializer_list<StepWindow *>{windows_.Form2, windows_.Form4, windows_.Form5, windows_.Form6})
+        addSimulationMenu(w);
 }
 
 Program::~Program()

@@ -9,6 +9,7 @@
 #include <QString>
 #include <QTimer>
 
+#include <functional>
 #include <optional>
 
 namespace korvant::scenario {
@@ -18,8 +19,8 @@ struct ErrorBox {
     QString text;
 };
 
-// Clicks a button; if its handler opens a message box, reads it and presses OK.
-inline std::optional<ErrorBox> clickAnswering(QPushButton *button)
+// Runs `act` (a click, a menu command); if it opens a message box, reads it and presses OK.
+inline std::optional<ErrorBox> answering(const std::function<void()> &act)
 {
     std::optional<ErrorBox> seen;
     QTimer watcher;
@@ -34,9 +35,15 @@ inline std::optional<ErrorBox> clickAnswering(QPushButton *button)
         }
     });
     watcher.start();
-    button->click();
+    act();
     watcher.stop();
     return seen;
+}
+
+// Clicks a button; if its handler opens a message box, reads it and presses OK.
+inline std::optional<ErrorBox> clickAnswering(QPushButton *button)
+{
+    return answering([button] { button->click(); });
 }
 
 } // namespace korvant::scenario

@@ -6,11 +6,15 @@
 #include "../app/formbuilder.h"
 #include "../app/windows.h"
 
+#include <QAction>
 #include <QApplication>
+#include <QEventLoop>
 #include <QFile>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QTableWidget>
+#include <QTimer>
 
 #include <cstdio>
 #include <cstdlib>
@@ -138,9 +142,52 @@ private:
             out(words[1].text + u' ' + quote(label->text()));
             return true;
         }
+        if (command == u"simulate") {
+            if (!arity(words, 1))
+                return false;
+            return simulate();
+        }
         if (command == u"expect")
             return expect(words);
         return fatal(QStringLiteral("unknown command %1").arg(command));
+    }
+
+    // "Проверка → Моделирование схемы…" of the current window at 20 °C: one
+    // line per row of the simulation window's table, then its failure if any.
+    bool simulate()
+    {
+        if (!current_)
+            return fatal(QStringLiteral("no current window: use show FormN first"));
+        auto *action = current_->findChild<QAction *>(QStringLiteral("actionSimulate"));
+        if (!action)
+            return fatal(QStringLiteral("%1 has no simulation").arg(current_->objectName()));
+        clicked_ = true;
+        lastError_ = answering([action] { action->trigger(); });
+        if (lastError_) {
+            out(QStringLiteral("error %1 %2").arg(quote(lastError_->title), quote(lastError_->text)));
+            return true;
+        }
+        QWidget *window = current_->findChild<QWidget *>(QStringLiteral("SimulationWindow"));
+        if (!window)
+            return fatal(QStringLiteral("no simulation window opened"));
+        QEventLoop loop;
+        QObject::connect(window, SIGNAL(finished()), &loop, SLOT(quit()));
+        QTimer::singleShot(120'000, &loop, &QEventLoop::quit);
+        if (window->property("busy").toBool())
+            loop.exec();
+        if (window->property("busy").toBool())
+            return fatal(QStringLiteral("the simulation did not end within two minutes"));
+        if (auto *table = window->findChild<QTableWidget *>(QStringLiteral("results")))
+            for (int r = 0; r < table->rowCount(); ++r)
+                out(QStringLiteral("sim %1 %2 %3")
+                        .arg(table->item(r, 0)->data(Qt::UserRole).toString(), quote(table->item(r, 1)->text()),
+                             quote(table->item(r, 2)->text())));
+        const QString failure = window->property("failure").toString();
+        if (!failure.isEmpty()) {
+            lastError_ = ErrorBox{QStringLiteral("Korvant"), failure};
+            out(QStringLiteral("error %1 %2").arg(quote(lastError_->title), quote(lastError_->text)));
+        }
+        return true;
     }
 
     bool expect(const QList<Word> &words)
