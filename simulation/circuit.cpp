@@ -236,7 +236,7 @@ Extraction extract(const Circuit &circuit, const Sources &sources)
         parts << QStringLiteral("Период Т должен быть больше длительности импульса tи1: исправьте их и выполните шаг "
                                 "1 снова.");
     if (!parts.isEmpty())
-        return {std::nullopt, QStringLiteral("Схему пока нельзя моделировать.\n") + parts.join(u'\n')};
+        return {std::nullopt, QStringLiteral("Схему пока нельзя моделировать. ") + parts.join(u' ')};
 
     const double bf = design.value("h21e");
     const double tf = 1 / (2 * std::numbers::pi * design.value("fgr"));

@@ -91,7 +91,7 @@ void Runner::start(const QString &deck, const QString &outputFile, double stop)
         later({Outcome::NotFound,
                QStringLiteral("Программа моделирования ngspice не найдена. Установите пакет ngspice "
                               "(sudo apt install ngspice) и повторите моделирование."),
-               {}, {}});
+               {}, {}, {}});
         return;
     }
     dir_ = std::make_unique<QTemporaryDir>();
@@ -100,7 +100,7 @@ void Runner::start(const QString &deck, const QString &outputFile, double stop)
         later({Outcome::Failed,
                QStringLiteral("Не удалось записать схему во временную папку: %1.")
                    .arg(dir_->isValid() ? file.errorString() : dir_->errorString()),
-               {}, {}});
+               {}, {}, {}});
         return;
     }
     file.close();
@@ -128,7 +128,7 @@ void Runner::start(const QString &deck, const QString &outputFile, double stop)
         if (error == QProcess::FailedToStart)
             finish({Outcome::Failed,
                     QStringLiteral("Не удалось запустить ngspice (%1): %2.").arg(process_->program(), process_->errorString()),
-                    log_, {}});
+                    {}, log_, {}});
     });
     process_->start();
 }
@@ -178,31 +178,28 @@ void Runner::done(int exitCode, bool crashed)
     if (!pendingErr_.trimmed().isEmpty())
         log_ += QString::fromUtf8(pendingErr_) + u'\n';
     if (cancelled_) {
-        finish({Outcome::Cancelled, QStringLiteral("Моделирование прервано."), log_, {}});
+        finish({Outcome::Cancelled, QStringLiteral("Моделирование прервано."), {}, log_, {}});
         return;
     }
     if (crashed) {
-        finish({Outcome::Crashed, QStringLiteral("Программа ngspice завершилась аварийно."), log_, {}});
+        finish({Outcome::Crashed, QStringLiteral("Программа ngspice завершилась аварийно."), {}, log_, {}});
         return;
     }
     const QStringList errors = errorLines(log_);
     if (exitCode != 0) {
-        QString message = QStringLiteral("ngspice сообщил об ошибке (код завершения %1).").arg(exitCode);
-        if (!errors.isEmpty())
-            message += u'\n' + errors.join(u'\n');
-        finish({Outcome::Failed, message, log_, {}});
+        finish({Outcome::Failed, QStringLiteral("ngspice сообщил об ошибке (код завершения %1).").arg(exitCode), errors,
+                log_, {}});
         return;
     }
     QFile out(QDir(dir_->path()).filePath(outputFile_));
     if (!out.open(QIODevice::ReadOnly) || out.size() > kMaxOutput) {
-        QString message = out.exists() ? QStringLiteral("Результаты ngspice слишком велики или не читаются.")
-                                       : QStringLiteral("ngspice не записал результаты моделирования.");
-        if (!errors.isEmpty())
-            message += u'\n' + errors.join(u'\n');
-        finish({Outcome::NoOutput, message, log_, {}});
+        finish({Outcome::NoOutput,
+                out.exists() ? QStringLiteral("Результаты ngspice слишком велики или не читаются.")
+                             : QStringLiteral("ngspice не записал результаты моделирования."),
+                errors, log_, {}});
         return;
     }
-    finish({Outcome::Done, {}, log_, out.readAll()});
+    finish({Outcome::Done, {}, {}, log_, out.readAll()});
 }
 
 void Runner::finish(Result result)

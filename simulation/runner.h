@@ -21,7 +21,8 @@ public:
     enum class Outcome { Done, NotFound, Crashed, Failed, NoOutput, Cancelled };
     struct Result {
         Outcome outcome = Outcome::Done;
-        QString message;   // for the user; empty when done
+        QString message;   // for the user, one line; empty when done
+        QStringList errors; // ngspice's own error lines, if it gave any
         QString log;       // what ngspice printed
         QByteArray output; // the file the deck writes, when done
     };

@@ -237,6 +237,7 @@ void SimulationWindow::onFinished(const Runner::Result &result)
     cancel_->setEnabled(false);
     log_ = result.log;
     log_button_->setEnabled(!log_.isEmpty());
+    QStringList details = result.errors;
     if (result.outcome != Runner::Outcome::Done) {
         failure_ = result.message;
     } else {
@@ -260,7 +261,9 @@ void SimulationWindow::onFinished(const Runner::Result &result)
                           : QStringLiteral("Моделирование завершено; все величины в допуске."),
                   false);
     } else {
-        setStatus(failure_ + (log_.isEmpty() ? QString() : QStringLiteral(" Подробности — в журнале ngspice.")), true);
+        if (!log_.isEmpty())
+            details << QStringLiteral("Подробности — в журнале ngspice.");
+        setStatus(details.isEmpty() ? failure_ : failure_ + u'\n' + details.join(u'\n'), true);
     }
     saveCsv_->setEnabled(!waves_.time.isEmpty());
     savePicture_->setEnabled(!waves_.time.isEmpty());
