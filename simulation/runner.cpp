@@ -22,11 +22,17 @@ constexpr int kCancelGraceMs = 1000;
 
 QStringList errorLines(const QString &log, int max)
 {
+    // An error line and the two lines after it, which name the netlist line and the cause.
     static const QRegularExpression error(QStringLiteral("error|fatal|abort"), QRegularExpression::CaseInsensitiveOption);
+    const QStringList lines = log.split(u'\n');
     QStringList out;
-    for (const QString &line : log.split(u'\n'))
-        if (error.match(line).hasMatch() && out.size() < max)
-            out << line.trimmed();
+    for (qsizetype i = 0; i < lines.size() && out.size() < max; ++i) {
+        if (!error.match(lines[i]).hasMatch())
+            continue;
+        for (qsizetype k = i; k < std::min(i + 3, lines.size()) && out.size() < max && !lines[k].trimmed().isEmpty(); ++k)
+            out << lines[k].trimmed();
+        i += 2;
+    }
     return out;
 }
 
