@@ -65,7 +65,7 @@ Runner::~Runner()
 
 bool Runner::isRunning() const
 {
-    return process_ != nullptr;
+    return running_;
 }
 
 qint64 Runner::processId() const
@@ -88,9 +88,18 @@ void Runner::start(const QString &deck, const QString &outputFile, double stop)
     pendingErr_.clear();
     stop_ = stop;
     outputFile_ = outputFile;
+    running_ = true;
+    const quint64 run = ++runs_;
 
-    auto later = [this](Result r) {
-        QMetaObject::invokeMethod(this, [this, r] { emit finished(r); }, Qt::QueuedConnection);
+    // A run that ends before it starts still reports from the event loop, like any other.
+    auto later = [this, run](Result r) {
+        QMetaObject::invokeMethod(
+            this,
+            [this, run, r] {
+                if (run == runs_)
+                    finish(r);
+            },
+            Qt::QueuedConnection);
     };
     const QString ngspice = program();
     if (ngspice.isEmpty()) {
@@ -142,7 +151,7 @@ void Runner::start(const QString &deck, const QString &outputFile, double stop)
 void Runner::cancel()
 {
     if (!process_ || cancelled_)
-        return;
+        return; // a run that never started reports its own outcome
     cancelled_ = true;
     stopProcess(kCancelGraceMs);
 }
@@ -217,6 +226,7 @@ void Runner::finish(Result result)
         process_ = nullptr;
     }
     dir_.reset();
+    running_ = false;
     emit finished(result);
 }
 

@@ -34,7 +34,7 @@ public:
     // simulated time, for the progress. A run still going is cancelled first.
     void start(const QString &deck, const QString &outputFile, double stop);
     void cancel();
-    bool isRunning() const;
+    bool isRunning() const; // from start() until finished() is emitted
     qint64 processId() const; // 0 when no process runs
 
     // The program started: "ngspice" looked up in PATH.
@@ -57,6 +57,8 @@ private:
     QString log_;
     QByteArray pendingErr_;
     double stop_ = 0;
+    quint64 runs_ = 0;
+    bool running_ = false;
     bool cancelled_ = false;
 };
 
