@@ -46,7 +46,7 @@ QValueAxis *axis(QChartView *view, Qt::Orientation o)
 SimulationWindow::SimulationWindow(QWidget *calculator) : QWidget(calculator, Qt::Window)
 {
     setObjectName(QStringLiteral("SimulationWindow"));
-    resize(1100, 720);
+    resize(1240, 780);
     runner_ = new Runner(this);
     connect(runner_, &Runner::progress, this, [this](double f) { progress_->setValue(int(f * 1000)); });
     connect(runner_, &Runner::finished, this, &SimulationWindow::onFinished);
@@ -83,13 +83,14 @@ SimulationWindow::SimulationWindow(QWidget *calculator) : QWidget(calculator, Qt
     table_->verticalHeader()->hide();
     table_->setEditTriggers(QAbstractItemView::NoEditTriggers);
     table_->horizontalHeader()->setSectionResizeMode(QHeaderView::ResizeToContents);
-    table_->horizontalHeader()->setStretchLastSection(true);
+    table_->setSizeAdjustPolicy(QAbstractScrollArea::AdjustToContents);
 
     auto *splitter = new QSplitter;
     splitter->addWidget(charts_);
     splitter->addWidget(table_);
-    splitter->setStretchFactor(0, 3);
-    splitter->setStretchFactor(1, 2);
+    splitter->setStretchFactor(0, 1);
+    splitter->setStretchFactor(1, 0);
+    splitter->setSizes({740, 480});
 
     status_ = new QLabel;
     status_->setObjectName(QStringLiteral("status"));
@@ -172,7 +173,7 @@ void SimulationWindow::simulate(const Circuit &circuit, const Design &design, co
         chart->addSeries(series);
         auto *x = new QValueAxis, *y = new QValueAxis;
         x->setLabelFormat(QStringLiteral("%g"));
-        y->setLabelFormat(QStringLiteral("%.1f"));
+        y->setLabelFormat(QStringLiteral("%g"));
         y->setTitleText(QStringLiteral("%1, В").arg(QString::fromUtf8(circuit.traces[i].label)));
         const bool last = i + 1 == circuit.traces.size();
         x->setLabelsVisible(last);
@@ -195,7 +196,7 @@ void SimulationWindow::simulate(const Circuit &circuit, const Design &design, co
                     other->setRange(lo, hi);
             syncing_ = false;
         });
-        charts_->layout()->addWidget(view);
+        static_cast<QVBoxLayout *>(charts_->layout())->addWidget(view, 1);
         views_ << view;
     }
     run();
@@ -313,11 +314,15 @@ void SimulationWindow::resetZoom()
     for (qsizetype i = 0; i < views_.size(); ++i) {
         QChart *chart = views_[i]->chart();
         chart->zoomReset();
-        axis(views_[i], Qt::Horizontal)->setRange(0, deck_.stop * 1e6);
+        QValueAxis *x = axis(views_[i], Qt::Horizontal);
+        x->setRange(0, deck_.stop * 1e6);
+        x->applyNiceNumbers();
         if (i < waves_.values.size() && !waves_.values[i].isEmpty()) {
             const auto [lo, hi] = std::minmax_element(waves_.values[i].begin(), waves_.values[i].end());
             const double pad = std::max(0.05 * (*hi - *lo), 0.1);
-            axis(views_[i], Qt::Vertical)->setRange(*lo - pad, *hi + pad);
+            QValueAxis *y = axis(views_[i], Qt::Vertical);
+            y->setRange(*lo - pad, *hi + pad);
+            y->applyNiceNumbers();
         }
     }
 }
