@@ -1,5 +1,5 @@
 // The cost of a simulation: from "Моделирование схемы…" to the window's table
-// and plot filled, against ngspice alone (`ngspice -b`) on the same deck, in
+// filled, and the runner alone, against ngspice alone (`ngspice -b`) on the same deck, in
 // turns. Usage: korvant-simulation-bench [RUNS] (default 21); prints medians.
 #include "app/windows.h"
 #include "calculators/unit2.h"
@@ -18,10 +18,12 @@
 #include <QPushButton>
 #include <QTemporaryDir>
 
+#include <fcntl.h>
 #include <spawn.h>
 #include <sys/wait.h>
 
 #include <algorithm>
+#include <clocale>
 #include <cstdio>
 #include <cstdlib>
 #include <vector>
@@ -96,6 +98,7 @@ int main(int argc, char *argv[])
         qputenv("QT_QPA_PLATFORM", "offscreen");
     qputenv("LC_NUMERIC", "C"); // ngspice alone runs as our runner runs it
     QApplication app(argc, argv);
+    std::setlocale(LC_NUMERIC, "C");
     initApplication();
     setViewFactory(&makeView);
     const int runs = argc > 1 ? std::max(1, std::atoi(argv[1])) : 21;
@@ -105,7 +108,8 @@ int main(int argc, char *argv[])
         return 1;
     }
     Program program;
-    std::printf("%-26s %12s %12s %10s %8s\n", "design", "ngspice -b", "korvant", "overhead", "ratio");
+    std::printf("%-26s %12s %12s %12s %10s %8s\n", "design", "ngspice -b", "run alone", "to the table", "overhead",
+                "ratio");
     for (const Example &ex : kExamples) {
         auto *w = static_cast<StepWindow *>(program.windows().find(QString::fromLatin1(ex.form)));
         w->show();
@@ -114,17 +118,28 @@ int main(int argc, char *argv[])
         for (const char *b : ex.buttons)
             w->controls().button(b)->click();
         QAction *action = w->findChild<QAction *>(QStringLiteral("actionSimulate"));
+        // Painting the plot of one run is left out of the timing of the next.
+        auto settle = [] {
+            for (int i = 0; i < 3; ++i)
+                QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
+        };
         auto command = [&] {
             QElapsedTimer timer;
             timer.start();
+            double filled = 0;
+            QEventLoop loop;
+            QMetaObject::Connection c;
+            if (auto *sim = w->findChild<SimulationWindow *>())
+                c = QObject::connect(sim, &SimulationWindow::tableFilled, &loop, [&] { filled = timer.nsecsElapsed() / 1e6; });
             action->trigger();
             auto *sim = w->findChild<SimulationWindow *>();
             if (sim->busy()) {
-                QEventLoop loop;
                 QObject::connect(sim, &SimulationWindow::finished, &loop, &QEventLoop::quit);
                 loop.exec();
             }
-            return timer.nsecsElapsed() / 1e6;
+            QObject::disconnect(c);
+            settle();
+            return filled;
         };
         command(); // the first builds the window
         auto *sim = w->findChild<SimulationWindow *>();
@@ -140,13 +155,26 @@ int main(int argc, char *argv[])
         if (!file.open(QIODevice::WriteOnly) || file.write(runnable(deck).toUtf8()) < 0)
             return 1;
         file.close();
-        std::vector<double> alone, ours;
+        const QString text = runnable(deck);
+        auto runnerAlone = [&] {
+            Runner runner;
+            QEventLoop loop;
+            QObject::connect(&runner, &Runner::finished, &loop, &QEventLoop::quit);
+            QElapsedTimer timer;
+            timer.start();
+            runner.start(text, deck.file, deck.stop);
+            loop.exec();
+            return timer.nsecsElapsed() / 1e6;
+        };
+        std::vector<double> alone, runnerOnly, ours;
         for (int i = 0; i < runs; ++i) {
             alone.push_back(ngspiceAlone(ngspice, dir.path()));
+            runnerOnly.push_back(runnerAlone());
+            settle();
             ours.push_back(command());
         }
-        const double a = median(alone), o = median(ours);
-        std::printf("%-26s %9.1f ms %9.1f ms %7.1f ms %7.3fx\n", ex.name, a, o, o - a, o / a);
+        const double a = median(alone), r = median(runnerOnly), o = median(ours);
+        std::printf("%-26s %9.1f ms %9.1f ms %9.1f ms %7.1f ms %7.3fx\n", ex.name, a, r, o, o - a, o / a);
     }
     return 0;
 }

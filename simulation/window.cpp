@@ -161,21 +161,30 @@ void SimulationWindow::simulate(const Circuit &circuit, const Design &design, co
                                  ? QString()
                                  : QStringLiteral("Введите максимальную температуру окружающей среды в окне расчёта."));
 
-    // One chart per trace, stacked, zoomed together along the time axis.
-    qDeleteAll(views_);
-    views_.clear();
-    for (size_t i = 0; i < circuit.traces.size(); ++i) {
+    if (views_.isEmpty())
+        makeCharts();
+    run();
+}
+
+// One chart per trace, stacked, zoomed together along the time axis.
+void SimulationWindow::makeCharts()
+{
+    for (size_t i = 0; i < circuit_->traces.size(); ++i) {
         auto *chart = new QChart;
         chart->legend()->hide();
         chart->setMargins(QMargins(4, 2, 4, 2));
         auto *series = new QLineSeries;
         series->setUseOpenGL(false);
+        // A cosmetic pen one pixel wide is drawn without stroking: thousands of points paint fast.
+        QPen pen(QColor(0x1f, 0x5f, 0xb0), 0);
+        pen.setCosmetic(true);
+        series->setPen(pen);
         chart->addSeries(series);
         auto *x = new QValueAxis, *y = new QValueAxis;
         x->setLabelFormat(QStringLiteral("%g"));
         y->setLabelFormat(QStringLiteral("%g"));
-        y->setTitleText(QStringLiteral("%1, В").arg(QString::fromUtf8(circuit.traces[i].label)));
-        const bool last = i + 1 == circuit.traces.size();
+        y->setTitleText(QStringLiteral("%1, В").arg(QString::fromUtf8(circuit_->traces[i].label)));
+        const bool last = i + 1 == circuit_->traces.size();
         x->setLabelsVisible(last);
         if (last)
             x->setTitleText(QStringLiteral("t, мкс"));
@@ -199,7 +208,6 @@ void SimulationWindow::simulate(const Circuit &circuit, const Design &design, co
         static_cast<QVBoxLayout *>(charts_->layout())->addWidget(view, 1);
         views_ << view;
     }
-    run();
 }
 
 double SimulationWindow::temperature() const
@@ -249,6 +257,7 @@ void SimulationWindow::onFinished(const Runner::Result &result)
             rows_ = tabulate(*circuit_, design_, m, decimalSeparator());
             failure_ = m.failure;
             showTable();
+            emit tableFilled();
             plot();
         } else {
             failure_ = QStringLiteral("Результаты ngspice не прочитаны: %1.").arg(error);

@@ -44,12 +44,14 @@ public:
 
 signals:
     void busyChanged(bool busy);
+    void tableFilled();
     void finished();
 
 protected:
     void closeEvent(QCloseEvent *event) override;
 
 private:
+    void makeCharts();
     void run();
     void onFinished(const Runner::Result &result);
     void showTable();
