@@ -54,6 +54,9 @@ public:
     // One of them by name; null when there is none of that name.
     Stored *storedValue(QStringView name);
 
+    // Shows a text in a result label, widening the label and the form to fit.
+    void setResult(const char *label, const QString &text);
+
 protected:
     // Connects a button to a handler of the derived window, run under the guard.
     template <class W>
@@ -74,8 +77,6 @@ protected:
     void putRounded(const char *label, Ext value);
 
 private:
-    void setResult(const char *label, const QString &text);
-
     QString caption_;
     QMenuBar *menuBar_ = nullptr;
     QMenu *fileMenu_ = nullptr;
