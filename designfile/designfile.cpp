@@ -125,7 +125,7 @@ Read fromJson(const QByteArray &bytes, std::span<const Schema> windows)
     QJsonParseError parseError;
     const QJsonDocument document = QJsonDocument::fromJson(bytes, &parseError);
     if (parseError.error != QJsonParseError::NoError)
-        return refuse(QStringLiteral("это не текст JSON (ошибка у байта %1)").arg(parseError.offset));
+        return refuse(QStringLiteral("это не текст JSON (ошибка около байта %1)").arg(parseError.offset));
     const QJsonObject root = document.object();
     if (!document.isObject() || root.value(kFormatKey) != QJsonValue(QString::fromLatin1(kFormat)))
         return refuse(QStringLiteral("это не файл проекта Korvant"));
@@ -233,8 +233,15 @@ QString saveAtomically(const QString &path, const std::function<bool(QIODevice *
     QSaveFile file(path);
     if (!file.open(QIODevice::WriteOnly))
         return QStringLiteral("не удаётся создать файл в папке %1 (%2)").arg(folderName, file.errorString());
-    if (!write(&file) || !file.commit())
-        return QStringLiteral("файл не записан (%1); прежний файл не изменён").arg(file.errorString());
+    // QSaveFile's commit() misses a failed flush of its buffer (a full disk
+    // then leaves a cut-off file): flush first and compare what reached the disk.
+    const bool complete = write(&file) && file.flush() && file.error() == QFileDevice::NoError
+                          && file.size() == file.pos();
+    if (!complete || !file.commit()) {
+        const QString reason = file.errorString();
+        file.cancelWriting();
+        return QStringLiteral("файл не записан (%1); прежний файл не изменён").arg(reason);
+    }
     return {};
 }
 
