@@ -125,7 +125,7 @@ Read fromJson(const QByteArray &bytes, std::span<const Schema> windows)
     QJsonParseError parseError;
     const QJsonDocument document = QJsonDocument::fromJson(bytes, &parseError);
     if (parseError.error != QJsonParseError::NoError)
-        return refuse(QStringLiteral("это не текст JSON (ошибка около байта %1)").arg(parseError.offset));
+        return refuse(QStringLiteral("это не текст JSON: ошибка около байта %1").arg(parseError.offset));
     const QJsonObject root = document.object();
     if (!document.isObject() || root.value(kFormatKey) != QJsonValue(QString::fromLatin1(kFormat)))
         return refuse(QStringLiteral("это не файл проекта Korvant"));
@@ -134,8 +134,8 @@ Read fromJson(const QByteArray &bytes, std::span<const Schema> windows)
     if (!version.isDouble() || version.toDouble() != std::floor(version.toDouble()) || version.toDouble() < 1)
         return refuse(QStringLiteral("неверная версия формата"));
     if (version.toDouble() > kVersion)
-        return refuse(QStringLiteral("файл записан более новой версией Korvant (версия формата %1, "
-                                     "эта программа читает версию %2)")
+        return refuse(QStringLiteral("файл записан более новой версией Korvant: версия формата %1, "
+                                     "эта программа читает версию %2")
                           .arg(version.toDouble(), 0, 'f', 0)
                           .arg(kVersion));
     const QStringList keys{kFormatKey, kVersionKey, kWindowKey, kInputsKey, kResultsKey, kStoredKey};
@@ -169,7 +169,7 @@ Read fromJson(const QByteArray &bytes, std::span<const Schema> windows)
         const QString text = v.toString();
         const qsizetype limit = schema->inputs[boxNames.indexOf(name)].maxLength;
         if (text.size() > limit)
-            return QStringLiteral("текст поля ввода %1 длиннее, чем вмещает поле (%2 знаков, не больше %3)")
+            return QStringLiteral("текст поля ввода %1 длиннее, чем вмещает поле: %2 знаков, можно не больше %3")
                 .arg(quoted(name)).arg(text.size()).arg(limit);
         design.inputs.append({name, text});
         return {};
@@ -208,13 +208,13 @@ Read readFile(const QString &path, std::span<const Schema> windows)
         return {std::nullopt, QStringLiteral("это папка, а не файл")};
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly))
-        return {std::nullopt, QStringLiteral("файл не читается (%1)").arg(file.errorString())};
+        return {std::nullopt, QStringLiteral("файл не читается: %1").arg(file.errorString())};
     // The size a file claims may be wrong (a pipe, a device): read one byte past the limit.
     if (file.size() > kMaxFileSize)
         return {std::nullopt, QStringLiteral("файл больше 1 МиБ")};
     const QByteArray bytes = file.read(kMaxFileSize + 1);
     if (file.error() != QFileDevice::NoError)
-        return {std::nullopt, QStringLiteral("файл не читается (%1)").arg(file.errorString())};
+        return {std::nullopt, QStringLiteral("файл не читается: %1").arg(file.errorString())};
     if (bytes.size() > kMaxFileSize)
         return {std::nullopt, QStringLiteral("файл больше 1 МиБ")};
     return fromJson(bytes, windows);
@@ -223,7 +223,7 @@ Read readFile(const QString &path, std::span<const Schema> windows)
 QString saveAtomically(const QString &path, const std::function<bool(QIODevice *)> &write)
 {
     const QFileInfo folder(QFileInfo(path).absolutePath());
-    const QString folderName = quoted(QDir::toNativeSeparators(folder.filePath()));
+    const QString folderName = quoted(QDir::toNativeSeparators(QFileInfo(path).path())); // as the user named it
     if (!folder.exists())
         return QStringLiteral("папки %1 нет").arg(folderName);
     if (!folder.isDir())
@@ -232,7 +232,7 @@ QString saveAtomically(const QString &path, const std::function<bool(QIODevice *
         return QStringLiteral("это папка, а не файл");
     QSaveFile file(path);
     if (!file.open(QIODevice::WriteOnly))
-        return QStringLiteral("не удаётся создать файл в папке %1 (%2)").arg(folderName, file.errorString());
+        return QStringLiteral("не удаётся создать файл в папке %1: %2").arg(folderName, file.errorString());
     // QSaveFile's commit() misses a failed flush of its buffer (a full disk
     // then leaves a cut-off file): flush first and compare what reached the disk.
     const bool complete = write(&file) && file.flush() && file.error() == QFileDevice::NoError
@@ -240,7 +240,7 @@ QString saveAtomically(const QString &path, const std::function<bool(QIODevice *
     if (!complete || !file.commit()) {
         const QString reason = file.errorString();
         file.cancelWriting();
-        return QStringLiteral("файл не записан (%1); прежний файл не изменён").arg(reason);
+        return QStringLiteral("файл не записан, прежний файл не изменён: %1").arg(reason);
     }
     return {};
 }

@@ -102,16 +102,16 @@ TEST(DesignFile, RefusesBrokenFiles)
         QByteArray bytes;
         const char *message;
     } cases[] = {
-        {"empty", "", "это не текст JSON (ошибка около байта 0)"},
-        {"not JSON", "Rk = 1000\n", "это не текст JSON (ошибка около байта 1)"},
-        {"truncated", toJson(sample()).bytes.left(200), "это не текст JSON (ошибка около байта 201)"},
+        {"empty", "", "это не текст JSON: ошибка около байта 0"},
+        {"not JSON", "Rk = 1000\n", "это не текст JSON: ошибка около байта 1"},
+        {"truncated", toJson(sample()).bytes.left(200), "это не текст JSON: ошибка около байта 201"},
         {"bad UTF-8", sampleWith(QStringLiteral("1,5e3"), QStringLiteral("1,5e3")).replace("1,5e3", "1,5\xff"),
-         "это не текст JSON (ошибка около байта 72)"},
+         "это не текст JSON: ошибка около байта 72"},
         {"array", "[1, 2]", "это не файл проекта Korvant"},
         {"other format", sampleWith(QStringLiteral("korvant-design"), QStringLiteral("kicad")),
          "это не файл проекта Korvant"},
         {"newer version", sampleWith(QStringLiteral("\"version\": 1"), QStringLiteral("\"version\": 2")),
-         "файл записан более новой версией Korvant (версия формата 2, эта программа читает версию 1)"},
+         "файл записан более новой версией Korvant: версия формата 2, эта программа читает версию 1"},
         {"version text", sampleWith(QStringLiteral("\"version\": 1"), QStringLiteral("\"version\": \"1\"")),
          "неверная версия формата"},
         {"version 1.5", sampleWith(QStringLiteral("\"version\": 1"), QStringLiteral("\"version\": 1.5")),
@@ -133,7 +133,7 @@ TEST(DesignFile, RefusesBrokenFiles)
         {"box not text", sampleWith(QStringLiteral("\"Edit2\": \"\""), QStringLiteral("\"Edit2\": 5")),
          "текст поля ввода «Edit2» должен быть строкой"},
         {"box too long", sampleWith(QStringLiteral("\"Edit2\": \"\""), QStringLiteral("\"Edit2\": \"12345678901\"")),
-         "текст поля ввода «Edit2» длиннее, чем вмещает поле (11 знаков, не больше 10)"},
+         "текст поля ввода «Edit2» длиннее, чем вмещает поле: 11 знаков, можно не больше 10"},
         {"result not text", sampleWith(QStringLiteral("\"0,866025403784439 A\""), QStringLiteral("null")),
          "текст результата «Label10» должен быть строкой"},
         {"result too long",
@@ -211,7 +211,7 @@ TEST_F(DesignFileOnDisk, RefusesWhatCannotBeRead)
     if (geteuid() != 0) { // root reads whatever the permissions say
         put(path("locked.korvant"), toJson(sample()).bytes);
         QFile::setPermissions(path("locked.korvant"), QFileDevice::WriteOwner);
-        EXPECT_TRUE(readFile(path("locked.korvant"), kSchemas).error.startsWith(QStringLiteral("файл не читается (")));
+        EXPECT_TRUE(readFile(path("locked.korvant"), kSchemas).error.startsWith(QStringLiteral("файл не читается: ")));
     }
 }
 
@@ -237,8 +237,7 @@ TEST_F(DesignFileOnDisk, FailedSaveKeepsTheOldFile)
     const QString full = writeFile(path("a.korvant"), sample());
     setrlimit(RLIMIT_FSIZE, &old);
     std::signal(SIGXFSZ, oldHandler);
-    EXPECT_TRUE(full.startsWith(QStringLiteral("файл не записан ("))) << full.toStdString();
-    EXPECT_TRUE(full.endsWith(QStringLiteral("); прежний файл не изменён"))) << full.toStdString();
+    EXPECT_TRUE(full.startsWith(QStringLiteral("файл не записан, прежний файл не изменён: "))) << full.toStdString();
 
     if (geteuid() != 0) { // a read-only folder stops only users other than root
         QFile::setPermissions(dir.path(), QFileDevice::ReadOwner | QFileDevice::ExeOwner);
