@@ -220,7 +220,7 @@ Read readFile(const QString &path, std::span<const Schema> windows)
     return fromJson(bytes, windows);
 }
 
-QString saveAtomically(const QString &path, const std::function<bool(QIODevice *)> &write)
+QString saveAtomically(const QString &path, const QByteArray &bytes)
 {
     const QFileInfo folder(QFileInfo(path).absolutePath());
     const QString folderName = quoted(QDir::toNativeSeparators(QFileInfo(path).path())); // as the user named it
@@ -233,10 +233,10 @@ QString saveAtomically(const QString &path, const std::function<bool(QIODevice *
     QSaveFile file(path);
     if (!file.open(QIODevice::WriteOnly))
         return QStringLiteral("не удаётся создать файл в папке %1: %2").arg(folderName, file.errorString());
-    // QSaveFile's commit() misses a failed flush of its buffer (a full disk
-    // then leaves a cut-off file): flush first and compare what reached the disk.
-    const bool complete = write(&file) && file.flush() && file.error() == QFileDevice::NoError
-                          && file.size() == file.pos();
+    // A short write and a failed flush of the buffer escape QSaveFile's commit()
+    // (a full disk would leave a cut-off file): check what reached the disk.
+    const bool complete = file.write(bytes) == bytes.size() && file.flush() && file.error() == QFileDevice::NoError
+                          && file.size() == bytes.size();
     if (!complete || !file.commit()) {
         const QString reason = file.errorString();
         file.cancelWriting();
@@ -250,7 +250,7 @@ QString writeFile(const QString &path, const Design &design)
     const Written written = toJson(design);
     if (!written.error.isEmpty())
         return written.error;
-    return saveAtomically(path, [&](QIODevice *file) { return file->write(written.bytes) == written.bytes.size(); });
+    return saveAtomically(path, written.bytes);
 }
 
 } // namespace korvant::designfile

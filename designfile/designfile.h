@@ -5,12 +5,11 @@
 // display, so the reader is tested and fuzzed on its own.
 #pragma once
 
-#include <QIODevice>
+#include <QByteArray>
 #include <QList>
 #include <QString>
 #include <QStringList>
 
-#include <functional>
 #include <optional>
 #include <span>
 #include <utility>
@@ -73,11 +72,11 @@ Read fromJson(const QByteArray &bytes, std::span<const Schema> windows);
 // larger than kMaxFileSize.
 Read readFile(const QString &path, std::span<const Schema> windows);
 
-// Writes a file atomically: `write` fills a temporary file beside `path`,
+// Writes a file atomically: the bytes go to a temporary file beside `path`,
 // which then replaces it; on any failure (no such folder, no rights, a full
 // disk) the old file stays as it was and nothing else is left. Returns the
 // reason (Russian, no final stop) or an empty string.
-QString saveAtomically(const QString &path, const std::function<bool(QIODevice *)> &write);
+QString saveAtomically(const QString &path, const QByteArray &bytes);
 
 // Writes the design atomically (a temporary file renamed over the old one);
 // on any failure the old file stays as it was. Returns the reason (Russian, no

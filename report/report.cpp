@@ -3,7 +3,7 @@
 #include "../designfile/designfile.h"
 #include "../app/fonts.h"
 
-#include <QAbstractTextDocumentLayout>
+#include <QBuffer>
 #include <QLocale>
 #include <QPagedPaintDevice>
 #include <QPdfWriter>
@@ -86,7 +86,7 @@ Report build(std::span<const Control> table, const std::function<QString(const C
     struct Draft {
         Section section;
         bool showsResults = false;
-        QList<bool> hasBoxes;
+        QList<bool> hasTyped; // per line: a box of it holds a text
     };
     QList<Draft> drafts{{{QStringLiteral("Исходные данные"), {}}, false, {}}};
     qsizetype nextStep = 0;
@@ -131,14 +131,15 @@ Report build(std::span<const Control> table, const std::function<QString(const C
             continue;
         Draft &d = drafts.last();
         d.section.lines.append(line);
-        d.hasBoxes.append(!row.boxes.isEmpty());
+        d.hasTyped.append(std::any_of(row.boxes.begin(), row.boxes.end(),
+                                      [&](const Control *box) { return !textOf(*box).trimmed().isEmpty(); }));
         d.showsResults = d.showsResults || anyResult;
     }
     for (Draft &d : drafts) {
         if (!d.showsResults) {
             QList<Line> kept;
             for (qsizetype i = 0; i < d.section.lines.size(); ++i)
-                if (d.hasBoxes[i])
+                if (d.hasTyped[i])
                     kept.append(d.section.lines[i]);
             d.section.lines = kept;
         }
@@ -208,7 +209,8 @@ void print(const Report &report, QPagedPaintDevice *device)
         for (const Line &line : s.lines) {
             cursor.insertBlock(spaced(0, 2), font(11, false));
             for (const Run &run : line)
-                cursor.insertText(run.text, font(11, run.bold));
+                cursor.insertText(run.bold ? QString(run.text).replace(u' ', QChar::Nbsp) : run.text,
+                                  font(11, run.bold)); // a result and its unit stay on one line
         }
     }
     doc.print(device);
@@ -216,15 +218,18 @@ void print(const Report &report, QPagedPaintDevice *device)
 
 QString writePdf(const Report &report, const QString &path)
 {
-    return designfile::saveAtomically(path, [&report](QIODevice *file) {
-        QPdfWriter writer(file);
+    QByteArray bytes;
+    {
+        QBuffer buffer(&bytes);
+        buffer.open(QIODevice::WriteOnly);
+        QPdfWriter writer(&buffer);
         writer.setPageSize(QPageSize(QPageSize::A4));
         writer.setResolution(300);
         writer.setTitle(report.title);
         writer.setCreator(QStringLiteral("Korvant"));
         print(report, &writer);
-        return true;
-    });
+    }
+    return designfile::saveAtomically(path, bytes);
 }
 
 } // namespace korvant::report

@@ -42,7 +42,7 @@ struct Report {
 // results after it in bold; lines with only empty results are left out. Step
 // buttons (the buttons left of every caption) start sections; the lines above
 // the first one are the requirements. In a section that shows no result at all
-// only the lines with boxes remain. `textOf` gives a caption's, box's or
+// only the lines with typed boxes remain; elsewhere an empty box shows as "____". `textOf` gives a caption's, box's or
 // result's current text.
 Report build(std::span<const Control> table, const std::function<QString(const Control &)> &textOf,
              const QImage &picture, QDate date);
