@@ -4,11 +4,13 @@
 #include "jpeg.h"
 
 #include <QFontMetrics>
-#include <QGuiApplication>
+#include <QApplication>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QScreen>
+#include <QScrollArea>
+#include <QVBoxLayout>
 
 #include <algorithm>
 #include <cstdlib>
@@ -244,24 +246,48 @@ void fitToFonts(const Controls &controls)
 
 void setupFrame(QWidget *window, const QString &caption, QSize outerSize)
 {
-    // The sizes in the window tables are outer sizes; this is what a common
-    // desktop frame takes of them.
-    constexpr QSize frame(16, 39);
     window->setWindowFlags(Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowSystemMenuHint
                            | Qt::WindowMinimizeButtonHint | Qt::WindowCloseButtonHint);
     window->setWindowTitle(caption);
     window->setFont(tahoma(10));
-    window->resize(outerSize - frame);
+    window->resize(outerSize - kFrame);
+}
+
+QScrollArea *scrollInside(QWidget *window, QWidget *content)
+{
+    auto *scroll = new QScrollArea(window);
+    scroll->setObjectName(QStringLiteral("scrollArea"));
+    scroll->setFrameShape(QFrame::NoFrame);
+    scroll->setFocusPolicy(Qt::NoFocus);
+    scroll->setWidget(content);
+    // The window itself paints the ground under its content, in its own colour.
+    scroll->viewport()->setAutoFillBackground(false);
+    content->setAutoFillBackground(false);
+    auto *layout = new QVBoxLayout(window);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(0);
+    layout->addWidget(scroll);
+    return scroll;
+}
+
+QRect openingFrame(QSize clientSize, const QRect &available)
+{
+    QRect outer(QPoint(0, 0), (clientSize + kFrame).boundedTo(available.size()));
+    outer.moveCenter(available.center());
+    return outer;
 }
 
 void showWindow(QWidget *window)
 {
     if (!window->isVisible() && !window->property("korvantShown").toBool()) {
         window->setProperty("korvantShown", true);
-        if (const QScreen *screen = QGuiApplication::primaryScreen()) {
-            QRect r = window->frameGeometry();
-            r.moveCenter(screen->availableGeometry().center());
-            window->move(r.topLeft());
+        // A window opens on the screen the user works on: that of the window
+        // that asked for it, else the one Qt gives it.
+        const QWidget *active = QApplication::activeWindow();
+        if (const QScreen *screen = active ? active->screen() : window->screen()) {
+            const QRect outer = openingFrame(window->size(), screen->availableGeometry());
+            window->resize(outer.size() - kFrame);
+            window->move(outer.topLeft());
         }
     }
     if (window->isMinimized())
