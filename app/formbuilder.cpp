@@ -2,8 +2,10 @@
 
 #include "fonts.h"
 #include "jpeg.h"
+#include "stepwindow.h"
 
 #include <QFontMetrics>
+#include <QKeyEvent>
 #include <QApplication>
 #include <QLabel>
 #include <QLineEdit>
@@ -14,6 +16,7 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <limits>
 #include <map>
 #include <stdexcept>
 
@@ -58,6 +61,48 @@ QPixmap picturePixmap(const QString &path, qreal screenRatio)
     return image.isNull() ? QPixmap() : QPixmap::fromImage(image);
 }
 
+// A push button that Return and Enter press as well as Space, as desktop users
+// expect of the focused button.
+class PushButton : public QPushButton {
+public:
+    using QPushButton::QPushButton;
+
+protected:
+    void keyPressEvent(QKeyEvent *event) override
+    {
+        const bool enter = event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter;
+        if (enter && (event->modifiers() & ~Qt::KeypadModifier) == Qt::NoModifier) {
+            if (!event->isAutoRepeat()) // holding the key down presses once
+                click();
+            return;
+        }
+        QPushButton::keyPressEvent(event);
+    }
+};
+
+// An input box. It takes a text of any length: number entry judges it. The
+// keypad's decimal key types the user's decimal separator, whatever the
+// keyboard layout makes of it, as spreadsheet programs do.
+class InputBox : public QLineEdit {
+public:
+    explicit InputBox(QWidget *parent) : QLineEdit(parent) { setMaxLength(std::numeric_limits<int>::max()); }
+
+protected:
+    void keyPressEvent(QKeyEvent *event) override
+    {
+        const bool decimalKey = (event->modifiers() & Qt::KeypadModifier)
+                                && (event->key() == Qt::Key_Period || event->key() == Qt::Key_Comma);
+        if (decimalKey) {
+            QKeyEvent separator(event->type(), event->key(), event->modifiers(), QString(decimalSeparator()),
+                                event->isAutoRepeat(), ushort(event->count()));
+            QLineEdit::keyPressEvent(&separator);
+            event->setAccepted(separator.isAccepted());
+            return;
+        }
+        QLineEdit::keyPressEvent(event);
+    }
+};
+
 QWidget *create(QWidget *parent, const Control &c)
 {
     const QString text = QString::fromUtf8(c.text);
@@ -87,14 +132,14 @@ QWidget *create(QWidget *parent, const Control &c)
         break;
     }
     case Kind::Input: {
-        auto *edit = new QLineEdit(parent);
+        auto *edit = new InputBox(parent);
         edit->setFont(tahoma(15));
         w = edit;
         break;
     }
     case Kind::Button:
     case Kind::BigButton: {
-        auto *button = new QPushButton(parent);
+        auto *button = new PushButton(parent);
         button->setAutoDefault(false);
         if (c.kind == Kind::BigButton) {
             button->setFont(referenceSans(15));

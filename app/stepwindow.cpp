@@ -68,7 +68,26 @@ Stored *StepWindow::storedValue(QStringView name)
 
 Ext StepWindow::read(const char *edit) const
 {
-    return parseNumber(controls_.edit(edit)->text(), decimalSeparator());
+    QLineEdit *box = controls_.edit(edit);
+    try {
+        return parseNumber(box->text(), decimalSeparator());
+    } catch (const CalcError &e) {
+        if (e.kind() == CalcError::Kind::InvalidText)
+            unreadBox_ = box;
+        throw;
+    }
+}
+
+void StepWindow::runStep(const std::function<void()> &step)
+{
+    unreadBox_ = nullptr;
+    runGuarded(this, step);
+    if (QLineEdit *box = unreadBox_) {
+        unreadBox_ = nullptr;
+        scroll_->ensureWidgetVisible(box);
+        box->setFocus(Qt::OtherFocusReason);
+        box->selectAll();
+    }
 }
 
 void StepWindow::setResult(const char *label, const QString &text)
