@@ -2,16 +2,21 @@
 
 #include "fonts.h"
 #include "jpeg.h"
+#include "stepwindow.h"
 
 #include <QFontMetrics>
-#include <QGuiApplication>
+#include <QKeyEvent>
+#include <QApplication>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QScreen>
+#include <QScrollArea>
+#include <QVBoxLayout>
 
 #include <algorithm>
 #include <cstdlib>
+#include <limits>
 #include <map>
 #include <stdexcept>
 
@@ -56,6 +61,48 @@ QPixmap picturePixmap(const QString &path, qreal screenRatio)
     return image.isNull() ? QPixmap() : QPixmap::fromImage(image);
 }
 
+// A push button that Return and Enter press as well as Space, as desktop users
+// expect of the focused button.
+class PushButton : public QPushButton {
+public:
+    using QPushButton::QPushButton;
+
+protected:
+    void keyPressEvent(QKeyEvent *event) override
+    {
+        const bool enter = event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter;
+        if (enter && (event->modifiers() & ~Qt::KeypadModifier) == Qt::NoModifier) {
+            if (!event->isAutoRepeat()) // holding the key down presses once
+                click();
+            return;
+        }
+        QPushButton::keyPressEvent(event);
+    }
+};
+
+// An input box. It takes a text of any length: number entry judges it. The
+// keypad's decimal key types the user's decimal separator, whatever the
+// keyboard layout makes of it, as spreadsheet programs do.
+class InputBox : public QLineEdit {
+public:
+    explicit InputBox(QWidget *parent) : QLineEdit(parent) { setMaxLength(std::numeric_limits<int>::max()); }
+
+protected:
+    void keyPressEvent(QKeyEvent *event) override
+    {
+        const bool decimalKey = (event->modifiers() & Qt::KeypadModifier)
+                                && (event->key() == Qt::Key_Period || event->key() == Qt::Key_Comma);
+        if (decimalKey) {
+            QKeyEvent separator(event->type(), event->key(), event->modifiers(), QString(decimalSeparator()),
+                                event->isAutoRepeat(), ushort(event->count()));
+            QLineEdit::keyPressEvent(&separator);
+            event->setAccepted(separator.isAccepted());
+            return;
+        }
+        QLineEdit::keyPressEvent(event);
+    }
+};
+
 QWidget *create(QWidget *parent, const Control &c)
 {
     const QString text = QString::fromUtf8(c.text);
@@ -85,14 +132,14 @@ QWidget *create(QWidget *parent, const Control &c)
         break;
     }
     case Kind::Input: {
-        auto *edit = new QLineEdit(parent);
+        auto *edit = new InputBox(parent);
         edit->setFont(tahoma(15));
         w = edit;
         break;
     }
     case Kind::Button:
     case Kind::BigButton: {
-        auto *button = new QPushButton(parent);
+        auto *button = new PushButton(parent);
         button->setAutoDefault(false);
         if (c.kind == Kind::BigButton) {
             button->setFont(referenceSans(15));
@@ -244,24 +291,48 @@ void fitToFonts(const Controls &controls)
 
 void setupFrame(QWidget *window, const QString &caption, QSize outerSize)
 {
-    // The sizes in the window tables are outer sizes; this is what a common
-    // desktop frame takes of them.
-    constexpr QSize frame(16, 39);
     window->setWindowFlags(Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowSystemMenuHint
                            | Qt::WindowMinimizeButtonHint | Qt::WindowCloseButtonHint);
     window->setWindowTitle(caption);
     window->setFont(tahoma(10));
-    window->resize(outerSize - frame);
+    window->resize(outerSize - kFrame);
+}
+
+QScrollArea *scrollInside(QWidget *window, QWidget *content)
+{
+    auto *scroll = new QScrollArea(window);
+    scroll->setObjectName(QStringLiteral("scrollArea"));
+    scroll->setFrameShape(QFrame::NoFrame);
+    scroll->setFocusPolicy(Qt::NoFocus);
+    scroll->setWidget(content);
+    // The window itself paints the ground under its content, in its own colour.
+    scroll->viewport()->setAutoFillBackground(false);
+    content->setAutoFillBackground(false);
+    auto *layout = new QVBoxLayout(window);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(0);
+    layout->addWidget(scroll);
+    return scroll;
+}
+
+QRect openingFrame(QSize clientSize, const QRect &available)
+{
+    QRect outer(QPoint(0, 0), (clientSize + kFrame).boundedTo(available.size()));
+    outer.moveCenter(available.center());
+    return outer;
 }
 
 void showWindow(QWidget *window)
 {
     if (!window->isVisible() && !window->property("korvantShown").toBool()) {
         window->setProperty("korvantShown", true);
-        if (const QScreen *screen = QGuiApplication::primaryScreen()) {
-            QRect r = window->frameGeometry();
-            r.moveCenter(screen->availableGeometry().center());
-            window->move(r.topLeft());
+        // A window opens on the screen the user works on: that of the window
+        // that asked for it, else the one Qt gives it.
+        const QWidget *active = QApplication::activeWindow();
+        if (const QScreen *screen = active ? active->screen() : window->screen()) {
+            const QRect outer = openingFrame(window->size(), screen->availableGeometry());
+            window->resize(outer.size() - kFrame);
+            window->move(outer.topLeft());
         }
     }
     if (window->isMinimized())

@@ -12,6 +12,7 @@
 class QLabel;
 class QLineEdit;
 class QPushButton;
+class QScrollArea;
 
 namespace korvant {
 
@@ -76,11 +77,25 @@ const Control *captionOf(std::span<const Control> table, const Control &c);
 // design fonts; where the design still fits, it stays as it is.
 void fitToFonts(const Controls &controls);
 
+// What a common desktop frame adds around a window's client area. The sizes in
+// the window tables are outer sizes, frame included.
+inline constexpr QSize kFrame(16, 39);
+
 // Frame of every window: sizeable, system menu and minimise button, no maximise.
 void setupFrame(QWidget *window, const QString &caption, QSize outerSize);
 
-// Shows a window as the program does: not modal, centred on first show,
-// brought to the front when already visible.
+// Puts `content`, kept at its fixed size, into a frameless scroll area that
+// fills `window`: a window made smaller than its content scrolls to every part.
+QScrollArea *scrollInside(QWidget *window, QWidget *content);
+
+// Where a window whose client area is `clientSize` opens on a screen whose
+// available area is `available`: its outer rectangle, frame included. At its
+// design size and centred where that fits; else shrunk to the area and inside it.
+QRect openingFrame(QSize clientSize, const QRect &available);
+
+// Shows a window as the program does: not modal; on first show sized and
+// placed by openingFrame on the screen of the active window; brought to the
+// front when already visible.
 void showWindow(QWidget *window);
 
 } // namespace korvant

@@ -6,6 +6,8 @@
 #include "formbuilder.h"
 #include "numbers.h"
 
+#include <QLineEdit>
+#include <QPointer>
 #include <QPushButton>
 #include <QWidget>
 
@@ -64,10 +66,11 @@ protected:
     {
         W *self = static_cast<W *>(this);
         connect(controls_.button(button), &QPushButton::clicked, this,
-                [this, self, handler] { runGuarded(this, [self, handler] { (self->*handler)(); }); });
+                [this, self, handler] { runStep([self, handler] { (self->*handler)(); }); });
     }
 
-    // Number entry from an input box.
+    // Number entry from an input box. A box whose text is not a number gets
+    // the focus, its text selected, once the error box is closed.
     Ext read(const char *edit) const;
     // Result display into a result label, with an optional unit suffix.
     void put(const char *label, Ext value, const char *suffix = "");
@@ -77,6 +80,11 @@ protected:
     void putRounded(const char *label, Ext value);
 
 private:
+    // Runs a step under the guard, then takes the user to the box it could not read.
+    void runStep(const std::function<void()> &step);
+
+    mutable QPointer<QLineEdit> unreadBox_; // the box whose text the step could not read
+
     QString caption_;
     QMenuBar *menuBar_ = nullptr;
     QMenu *fileMenu_ = nullptr;
