@@ -3,6 +3,7 @@
 #pragma once
 
 #include <QHash>
+#include <QList>
 #include <QSize>
 #include <QString>
 #include <QWidget>
@@ -56,6 +57,11 @@ private:
     QHash<QByteArray, QWidget *> byName_;
 };
 
+// A run of five or more blanks between letters in a caption, where an input
+// box lies: character positions [begin, end).
+struct BlankRun { qsizetype begin = 0, end = 0; };
+QList<BlankRun> blankRuns(const QString &text);
+
 // A horizontal stretch of a caption, in its parent's coordinates.
 struct Span { int left = 0, right = 0; bool empty() const { return right <= left; } };
 
@@ -71,6 +77,12 @@ int inkEnd(const QLabel *caption);
 // The caption label that an input box or a result label belongs to: of the
 // captions beside its middle, the one that starts nearest to its left. Null when none.
 const Control *captionOf(std::span<const Control> table, const Control &c);
+
+// What a screen reader calls an input box or a result label, from the sentence
+// it sits in: "Сопротивление нагрузки Rн =           Ом" gives the box in its
+// blanks "Сопротивление нагрузки Rн, Ом"; "Скважность импульса Q =" gives the
+// result beside it "Скважность импульса Q". Empty when it has no caption.
+QString accessibleName(std::span<const Control> table, const Control &c);
 
 // Moves input boxes into their captions' blank runs and result labels past
 // their captions' last letters where the fonts in use are wider than the
