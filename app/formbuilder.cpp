@@ -2,16 +2,25 @@
 
 #include "fonts.h"
 #include "jpeg.h"
+#include "stepwindow.h"
 
+#include <QAccessible>
+#include <QAccessibleWidget>
 #include <QFontMetrics>
-#include <QGuiApplication>
+#include <QKeyEvent>
+#include <QApplication>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QScreen>
+#include <QScrollArea>
+#include <QStyle>
+#include <QStyleOptionFrame>
+#include <QVBoxLayout>
 
 #include <algorithm>
 #include <cstdlib>
+#include <limits>
 #include <map>
 #include <stdexcept>
 
@@ -56,6 +65,71 @@ QPixmap picturePixmap(const QString &path, qreal screenRatio)
     return image.isNull() ? QPixmap() : QPixmap::fromImage(image);
 }
 
+// A push button that Return and Enter press as well as Space, as desktop users
+// expect of the focused button.
+class PushButton : public QPushButton {
+public:
+    using QPushButton::QPushButton;
+
+protected:
+    void keyPressEvent(QKeyEvent *event) override
+    {
+        const bool enter = event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter;
+        if (enter && (event->modifiers() & ~Qt::KeypadModifier) == Qt::NoModifier) {
+            if (!event->isAutoRepeat()) // holding the key down presses once
+                click();
+            return;
+        }
+        QPushButton::keyPressEvent(event);
+    }
+};
+
+// An input box. It takes a text of any length: number entry judges it. The
+// keypad's decimal key types the user's decimal separator, whatever the
+// keyboard layout makes of it, as spreadsheet programs do.
+class InputBox : public QLineEdit {
+public:
+    explicit InputBox(QWidget *parent) : QLineEdit(parent) { setMaxLength(std::numeric_limits<int>::max()); }
+
+protected:
+    void keyPressEvent(QKeyEvent *event) override
+    {
+        const bool decimalKey = (event->modifiers() & Qt::KeypadModifier)
+                                && (event->key() == Qt::Key_Period || event->key() == Qt::Key_Comma);
+        if (decimalKey) {
+            QKeyEvent separator(event->type(), event->key(), event->modifiers(), QString(decimalSeparator()),
+                                event->isAutoRepeat(), ushort(event->count()));
+            QLineEdit::keyPressEvent(&separator);
+            event->setAccepted(separator.isAccepted());
+            return;
+        }
+        QLineEdit::keyPressEvent(event);
+    }
+};
+
+// A result label as a screen reader meets it: named after its caption, with
+// the result it shows as its value and description.
+class ResultAccessible : public QAccessibleWidget {
+public:
+    explicit ResultAccessible(QLabel *label) : QAccessibleWidget(label, QAccessible::StaticText) {}
+
+    QString text(QAccessible::Text t) const override
+    {
+        if (t == QAccessible::Value || t == QAccessible::Description)
+            return static_cast<const QLabel *>(object())->text().trimmed();
+        return QAccessibleWidget::text(t);
+    }
+};
+
+constexpr char kResultProperty[] = "korvantResult";
+
+QAccessibleInterface *resultAccessible(const QString &className, QObject *object)
+{
+    if (className == u"QLabel" && object->property(kResultProperty).toBool())
+        return new ResultAccessible(static_cast<QLabel *>(object));
+    return nullptr;
+}
+
 QWidget *create(QWidget *parent, const Control &c)
 {
     const QString text = QString::fromUtf8(c.text);
@@ -75,6 +149,12 @@ QWidget *create(QWidget *parent, const Control &c)
                        : c.kind == Kind::Result  ? tahoma(15, true)
                        : c.kind == Kind::Spacer  ? tahoma(13)
                                                  : tahoma(15));
+        if (c.kind == Kind::Result) {
+            // Results can be selected with the mouse and copied (Ctrl+C); they
+            // take the focus only from a click, never from Tab.
+            label->setTextInteractionFlags(Qt::TextSelectableByMouse);
+            label->setProperty(kResultProperty, true);
+        }
         if (c.kind == Kind::Link) {
             QPalette p = label->palette();
             p.setColor(QPalette::WindowText, Qt::blue);
@@ -85,14 +165,14 @@ QWidget *create(QWidget *parent, const Control &c)
         break;
     }
     case Kind::Input: {
-        auto *edit = new QLineEdit(parent);
+        auto *edit = new InputBox(parent);
         edit->setFont(tahoma(15));
         w = edit;
         break;
     }
     case Kind::Button:
     case Kind::BigButton: {
-        auto *button = new QPushButton(parent);
+        auto *button = new PushButton(parent);
         button->setAutoDefault(false);
         if (c.kind == Kind::BigButton) {
             button->setFont(referenceSans(15));
@@ -124,10 +204,14 @@ QWidget *create(QWidget *parent, const Control &c)
 
 Controls::Controls(QWidget *parent, std::span<const Control> table) : table_(table)
 {
+    static const bool resultsAccessible = (QAccessible::installFactory(resultAccessible), true);
+    Q_UNUSED(resultsAccessible);
     std::map<int, QWidget *> tabOrder;
     for (const Control &c : table_) {
         QWidget *w = create(parent, c);
         byName_.insert(QByteArray(c.name), w);
+        if (c.kind == Kind::Input || c.kind == Kind::Result)
+            w->setAccessibleName(accessibleName(table_, c));
         if (c.tab >= 0)
             tabOrder.emplace(c.tab, w);
         else if (c.kind == Kind::Input || c.kind == Kind::Button || c.kind == Kind::BigButton)
@@ -166,15 +250,10 @@ QSize Controls::extent() const
     return size;
 }
 
-Span fieldRun(const QLabel *caption, const Control &design, const QRect &box)
+QList<BlankRun> blankRuns(const QString &text)
 {
     constexpr int kFieldBlanks = 5;
-    const QString text = caption->text();
-    const QFontMetrics fm(caption->font());
-    const int x = caption->x() + caption->contentsRect().left();
-    // The box's place in the sentence, scaled from the design font to the real one.
-    const int boxMiddle = x + (box.center().x() - design.x) * fm.horizontalAdvance(text) / std::max(design.w, 1);
-    Span best;
+    QList<BlankRun> runs;
     qsizetype i = 0;
     while (i < text.size()) {
         if (text[i] != u' ') {
@@ -184,15 +263,78 @@ Span fieldRun(const QLabel *caption, const Control &design, const QRect &box)
         qsizetype end = i;
         while (end < text.size() && text[end] == u' ')
             ++end;
-        if (i > 0 && end < text.size() && end - i >= kFieldBlanks) {
-            const Span run{x + fm.horizontalAdvance(text.left(i)), x + fm.horizontalAdvance(text.left(end))};
-            const auto distance = [boxMiddle](const Span &s) { return std::abs((s.left + s.right) / 2 - boxMiddle); };
-            if (best.empty() || distance(run) < distance(best))
-                best = run;
-        }
+        if (i > 0 && end < text.size() && end - i >= kFieldBlanks)
+            runs.append({i, end});
         i = end;
     }
+    return runs;
+}
+
+Span fieldRun(const QLabel *caption, const Control &design, const QRect &box)
+{
+    const QString text = caption->text();
+    const QFontMetrics fm(caption->font());
+    const int x = caption->x() + caption->contentsRect().left();
+    // The box's place in the sentence, scaled from the design font to the real one.
+    const int boxMiddle = x + (box.center().x() - design.x) * fm.horizontalAdvance(text) / std::max(design.w, 1);
+    Span best;
+    for (const BlankRun &blanks : blankRuns(text)) {
+        const Span run{x + fm.horizontalAdvance(text.left(blanks.begin)), x + fm.horizontalAdvance(text.left(blanks.end))};
+        const auto distance = [boxMiddle](const Span &s) { return std::abs((s.left + s.right) / 2 - boxMiddle); };
+        if (best.empty() || distance(run) < distance(best))
+            best = run;
+    }
     return best;
+}
+
+namespace {
+
+// A caption's words up to the value they name, without the "=", ":" or "+"
+// that lead to it and without doubled blanks.
+QString nameWords(const QString &text)
+{
+    QString words = text.simplified();
+    while (!words.isEmpty() && QStringView(u" =:+").contains(words.back()))
+        words.chop(1);
+    return words;
+}
+
+} // namespace
+
+QString accessibleName(std::span<const Control> table, const Control &c)
+{
+    const Control *cap = captionOf(table, c);
+    if (!cap)
+        return {};
+    const QString text = QString::fromUtf8(cap->text);
+    const QList<BlankRun> runs = blankRuns(text);
+    if (c.kind != Kind::Input || runs.isEmpty())
+        return nameWords(text);
+    // The run the box lies over: nearest to it, with letters of equal width.
+    const auto place = [&](const BlankRun &r) {
+        return cap->x + (r.begin + r.end) * cap->w / std::max<qsizetype>(2 * text.size(), 1);
+    };
+    const int middle = c.x + c.w / 2;
+    qsizetype k = 0;
+    for (qsizetype i = 1; i < runs.size(); ++i)
+        if (std::abs(place(runs[i]) - middle) < std::abs(place(runs[k]) - middle))
+            k = i;
+    // The words before the run name the value, those after it give its unit.
+    // Where a sentence holds several boxes, "..., Ом, R3 = ____ Ом": a box's
+    // words start after the unit of the box before it, its unit ends at a comma.
+    const qsizetype from = k > 0 ? runs[k - 1].end : 0;
+    QString before = text.mid(from, runs[k].begin - from);
+    if (k > 0)
+        before = before.mid(before.indexOf(u',') + 1);
+    const qsizetype to = k + 1 < runs.size() ? runs[k + 1].begin : text.size();
+    QString after = text.mid(runs[k].end, to - runs[k].end);
+    if (k + 1 < runs.size() && after.contains(u','))
+        after.truncate(after.indexOf(u','));
+    after = after.simplified();
+    const QString name = nameWords(before);
+    if (after.isEmpty())
+        return name;
+    return name + (after.startsWith(u'(') ? QStringLiteral(" ") : QStringLiteral(", ")) + after;
 }
 
 int inkEnd(const QLabel *caption)
@@ -217,6 +359,29 @@ const Control *captionOf(std::span<const Control> table, const Control &c)
     return best;
 }
 
+namespace {
+
+// The width at which an input box shows five digits, or a number such as
+// "4,7e3", whole, with the cursor after them.
+int roomyWidth(const QLineEdit *box)
+{
+    constexpr int kLineEditMargin = 2; // QLineEdit's own blank on either side of its text
+    QStyleOptionFrame option;
+    option.initFrom(box);
+    option.rect = box->rect();
+    option.lineWidth = box->style()->pixelMetric(QStyle::PM_DefaultFrameWidth, &option, box);
+    const int contents = box->style()->subElementRect(QStyle::SE_LineEditContents, &option, box).width();
+    const QFontMetrics fm(box->font());
+    int text = fm.horizontalAdvance(QStringLiteral("4") + decimalSeparator() + QStringLiteral("7e3"));
+    for (char16_t digit = u'0'; digit <= u'9'; ++digit)
+        text = std::max(text, 5 * fm.horizontalAdvance(QChar(digit)));
+    const QMargins margins = box->textMargins();
+    return box->width() - contents + margins.left() + margins.right() + 2 * kLineEditMargin + text
+           + box->style()->pixelMetric(QStyle::PM_TextCursorWidth, nullptr, box);
+}
+
+} // namespace
+
 void fitToFonts(const Controls &controls)
 {
     const auto table = controls.table();
@@ -230,10 +395,17 @@ void fitToFonts(const Controls &controls)
         QWidget *w = controls.widget(c.name);
         const QRect design(c.x, c.y, c.w, c.h);
         const Span run = c.kind == Kind::Input ? fieldRun(caption, *cap, design) : Span{};
+        // A box grows until what the user types shows whole: into its blanks,
+        // as far as they reach, or to the right of the sentence it ends.
+        const int roomy = c.kind == Kind::Input ? std::max(c.w, roomyWidth(controls.edit(c.name))) : c.w;
         if (!run.empty()) {
-            if (c.x < run.left || c.x + c.w > run.right)
-                w->move((run.left + run.right - c.w) / 2, c.y);
+            const int width = std::min(roomy, std::max(c.w, run.right - run.left));
+            w->resize(width, c.h);
+            if (width != c.w || c.x < run.left || c.x + c.w > run.right)
+                w->move((run.left + run.right - width) / 2, c.y);
         } else {
+            if (c.kind == Kind::Input)
+                w->resize(roomy, c.h);
             // Keep at least one blank's width after the caption's last letter.
             const int start = inkEnd(caption) + QFontMetrics(caption->font()).horizontalAdvance(u' ');
             if (c.x < start)
@@ -244,24 +416,48 @@ void fitToFonts(const Controls &controls)
 
 void setupFrame(QWidget *window, const QString &caption, QSize outerSize)
 {
-    // The sizes in the window tables are outer sizes; this is what a common
-    // desktop frame takes of them.
-    constexpr QSize frame(16, 39);
     window->setWindowFlags(Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowSystemMenuHint
                            | Qt::WindowMinimizeButtonHint | Qt::WindowCloseButtonHint);
     window->setWindowTitle(caption);
     window->setFont(tahoma(10));
-    window->resize(outerSize - frame);
+    window->resize(outerSize - kFrame);
+}
+
+QScrollArea *scrollInside(QWidget *window, QWidget *content)
+{
+    auto *scroll = new QScrollArea(window);
+    scroll->setObjectName(QStringLiteral("scrollArea"));
+    scroll->setFrameShape(QFrame::NoFrame);
+    scroll->setFocusPolicy(Qt::NoFocus);
+    scroll->setWidget(content);
+    // The window itself paints the ground under its content, in its own colour.
+    scroll->viewport()->setAutoFillBackground(false);
+    content->setAutoFillBackground(false);
+    auto *layout = new QVBoxLayout(window);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(0);
+    layout->addWidget(scroll);
+    return scroll;
+}
+
+QRect openingFrame(QSize clientSize, const QRect &available)
+{
+    QRect outer(QPoint(0, 0), (clientSize + kFrame).boundedTo(available.size()));
+    outer.moveCenter(available.center());
+    return outer;
 }
 
 void showWindow(QWidget *window)
 {
     if (!window->isVisible() && !window->property("korvantShown").toBool()) {
         window->setProperty("korvantShown", true);
-        if (const QScreen *screen = QGuiApplication::primaryScreen()) {
-            QRect r = window->frameGeometry();
-            r.moveCenter(screen->availableGeometry().center());
-            window->move(r.topLeft());
+        // A window opens on the screen the user works on: that of the window
+        // that asked for it, else the one Qt gives it.
+        const QWidget *active = QApplication::activeWindow();
+        if (const QScreen *screen = active ? active->screen() : window->screen()) {
+            const QRect outer = openingFrame(window->size(), screen->availableGeometry());
+            window->resize(outer.size() - kFrame);
+            window->move(outer.topLeft());
         }
     }
     if (window->isMinimized())

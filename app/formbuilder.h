@@ -3,6 +3,7 @@
 #pragma once
 
 #include <QHash>
+#include <QList>
 #include <QSize>
 #include <QString>
 #include <QWidget>
@@ -12,6 +13,7 @@
 class QLabel;
 class QLineEdit;
 class QPushButton;
+class QScrollArea;
 
 namespace korvant {
 
@@ -55,6 +57,11 @@ private:
     QHash<QByteArray, QWidget *> byName_;
 };
 
+// A run of five or more blanks between letters in a caption, where an input
+// box lies: character positions [begin, end).
+struct BlankRun { qsizetype begin = 0, end = 0; };
+QList<BlankRun> blankRuns(const QString &text);
+
 // A horizontal stretch of a caption, in its parent's coordinates.
 struct Span { int left = 0, right = 0; bool empty() const { return right <= left; } };
 
@@ -71,16 +78,36 @@ int inkEnd(const QLabel *caption);
 // captions beside its middle, the one that starts nearest to its left. Null when none.
 const Control *captionOf(std::span<const Control> table, const Control &c);
 
+// What a screen reader calls an input box or a result label, from the sentence
+// it sits in: "Сопротивление нагрузки Rн =           Ом" gives the box in its
+// blanks "Сопротивление нагрузки Rн, Ом"; "Скважность импульса Q =" gives the
+// result beside it "Скважность импульса Q". Empty when it has no caption.
+QString accessibleName(std::span<const Control> table, const Control &c);
+
 // Moves input boxes into their captions' blank runs and result labels past
 // their captions' last letters where the fonts in use are wider than the
 // design fonts; where the design still fits, it stays as it is.
 void fitToFonts(const Controls &controls);
 
+// What a common desktop frame adds around a window's client area. The sizes in
+// the window tables are outer sizes, frame included.
+inline constexpr QSize kFrame(16, 39);
+
 // Frame of every window: sizeable, system menu and minimise button, no maximise.
 void setupFrame(QWidget *window, const QString &caption, QSize outerSize);
 
-// Shows a window as the program does: not modal, centred on first show,
-// brought to the front when already visible.
+// Puts `content`, kept at its fixed size, into a frameless scroll area that
+// fills `window`: a window made smaller than its content scrolls to every part.
+QScrollArea *scrollInside(QWidget *window, QWidget *content);
+
+// Where a window whose client area is `clientSize` opens on a screen whose
+// available area is `available`: its outer rectangle, frame included. At its
+// design size and centred where that fits; else shrunk to the area and inside it.
+QRect openingFrame(QSize clientSize, const QRect &available);
+
+// Shows a window as the program does: not modal; on first show sized and
+// placed by openingFrame on the screen of the active window; brought to the
+// front when already visible.
 void showWindow(QWidget *window);
 
 } // namespace korvant

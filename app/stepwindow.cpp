@@ -7,7 +7,7 @@
 #include <QMenuBar>
 #include <QMessageBox>
 #include <QScrollArea>
-#include <QVBoxLayout>
+#include <QLayout>
 
 namespace korvant {
 
@@ -22,21 +22,13 @@ StepWindow::StepWindow(const QString &caption, QSize outerSize, std::span<const 
     QAction *close = fileMenu_->addAction(QStringLiteral("Закрыть"), this, &QWidget::close);
     close->setObjectName(QStringLiteral("actionClose"));
     close->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_W));
-    scroll_ = new QScrollArea(this);
-    scroll_->setFrameShape(QFrame::NoFrame);
-    scroll_->setFocusPolicy(Qt::NoFocus);
-    scroll_->setObjectName(QStringLiteral("scrollArea"));
     content_ = new QWidget;
     content_->setObjectName(QStringLiteral("content"));
     controls_ = Controls(content_, table);
     fitToFonts(controls_);
     content_->setFixedSize(controls_.extent());
-    scroll_->setWidget(content_);
-    auto *layout = new QVBoxLayout(this);
-    layout->setContentsMargins(0, 0, 0, 0);
-    layout->setSpacing(0);
-    layout->setMenuBar(menuBar_);
-    layout->addWidget(scroll_);
+    scroll_ = scrollInside(this, content_);
+    layout()->setMenuBar(menuBar_);
     // The window grows by the menu bar, so the scrolled form keeps its size.
     resize(width(), height() + menuBar_->sizeHint().height());
 }
@@ -51,7 +43,26 @@ Stored *StepWindow::storedValue(QStringView name)
 
 Ext StepWindow::read(const char *edit) const
 {
-    return parseNumber(controls_.edit(edit)->text(), decimalSeparator());
+    QLineEdit *box = controls_.edit(edit);
+    try {
+        return parseNumber(box->text(), decimalSeparator());
+    } catch (const CalcError &e) {
+        if (e.kind() == CalcError::Kind::InvalidText)
+            unreadBox_ = box;
+        throw;
+    }
+}
+
+void StepWindow::runStep(const std::function<void()> &step)
+{
+    unreadBox_ = nullptr;
+    runGuarded(this, step);
+    if (QLineEdit *box = unreadBox_) {
+        unreadBox_ = nullptr;
+        scroll_->ensureWidgetVisible(box);
+        box->setFocus(Qt::OtherFocusReason);
+        box->selectAll();
+    }
 }
 
 void StepWindow::setResult(const char *label, const QString &text)

@@ -7,6 +7,8 @@
 #include "messagebox.h"
 #include "numbers.h"
 
+#include <QLineEdit>
+#include <QPointer>
 #include <QPushButton>
 #include <QWidget>
 
@@ -45,6 +47,9 @@ public:
     // One of them by name; null when there is none of that name.
     Stored *storedValue(QStringView name);
 
+    // Shows a text in a result label, widening the label and the form to fit.
+    void setResult(const char *label, const QString &text);
+
 protected:
     // Connects a button to a handler of the derived window, run under the guard.
     template <class W>
@@ -52,10 +57,11 @@ protected:
     {
         W *self = static_cast<W *>(this);
         connect(controls_.button(button), &QPushButton::clicked, this,
-                [this, self, handler] { runGuarded(this, [self, handler] { (self->*handler)(); }); });
+                [this, self, handler] { runStep([self, handler] { (self->*handler)(); }); });
     }
 
-    // Number entry from an input box.
+    // Number entry from an input box. A box whose text is not a number gets
+    // the focus, its text selected, once the error box is closed.
     Ext read(const char *edit) const;
     // Result display into a result label, with an optional unit suffix.
     void put(const char *label, Ext value, const char *suffix = "");
@@ -65,7 +71,10 @@ protected:
     void putRounded(const char *label, Ext value);
 
 private:
-    void setResult(const char *label, const QString &text);
+    // Runs a step under the guard, then takes the user to the box it could not read.
+    void runStep(const std::function<void()> &step);
+
+    mutable QPointer<QLineEdit> unreadBox_; // the box whose text the step could not read
 
     QString caption_;
     QMenuBar *menuBar_ = nullptr;

@@ -52,7 +52,9 @@ TForm1::TForm1(const Windows &windows, QWidget *parent) : QWidget(parent), windo
     p.setColor(QPalette::Window, QColor(0xBF, 0xCD, 0xDB));
     setPalette(p);
     setAutoFillBackground(true);
-    controls_ = Controls(this, kForm1);
+    auto *content = new QWidget;
+    content->setObjectName(QStringLiteral("content"));
+    controls_ = Controls(content, kForm1);
     QLabel *link = controls_.label("Label5");
     link->setText(supportPageShort());
     link->adjustSize();
@@ -61,6 +63,9 @@ TForm1::TForm1(const Windows &windows, QWidget *parent) : QWidget(parent), windo
     const int margin = controls_.widget("Label1")->x();
     if (controls_.extent().width() + margin > width())
         resize(controls_.extent().width() + margin, height());
+    // Made smaller than its design (a small screen), the window scrolls.
+    content->setFixedSize(size());
+    scrollInside(this, content);
     connect(controls_.button("Button1"), &QPushButton::clicked, this, &TForm1::Button1Click);
     connect(controls_.button("Button2"), &QPushButton::clicked, this, &TForm1::Button2Click);
     connect(controls_.button("Button3"), &QPushButton::clicked, this, &TForm1::Button3Click);

@@ -1,5 +1,7 @@
 #include "unit3.h"
 
+#include <QScrollArea>
+
 namespace korvant {
 
 namespace {
@@ -12,7 +14,12 @@ TForm3::TForm3(QWidget *parent) : QWidget(parent)
 {
     setObjectName(QStringLiteral("Form3"));
     setupFrame(this, QStringLiteral("Временные диаграммы напряжений мультивибратора"), QSize(388, 537));
-    controls_ = Controls(this, kForm3);
+    auto *content = new QWidget;
+    content->setObjectName(QStringLiteral("content"));
+    controls_ = Controls(content, kForm3);
+    // Made smaller than the picture, the window scrolls over it.
+    content->setFixedSize(size().expandedTo(controls_.extent()));
+    scrollInside(this, content);
 }
 
 } // namespace korvant

@@ -1,5 +1,5 @@
-// Clicking a button the way a user answers the error box: used by the scenario
-// driver and by the window tests.
+// Clicking a button (or running a command) the way a user answers the error
+// box: used by the scenario driver and by the window tests.
 #pragma once
 
 #include <QAbstractButton>
@@ -19,8 +19,9 @@ struct ErrorBox {
     QString text;
 };
 
-// Runs `act` (a click, a menu command); if it opens a message box, reads it and presses OK.
-inline std::optional<ErrorBox> answering(const std::function<void()> &act)
+// Runs an action; if it opens a message box, reads it and presses OK.
+template <class Action>
+std::optional<ErrorBox> runAnswering(Action action)
 {
     std::optional<ErrorBox> seen;
     QTimer watcher;
@@ -35,7 +36,7 @@ inline std::optional<ErrorBox> answering(const std::function<void()> &act)
         }
     });
     watcher.start();
-    act();
+    action();
     watcher.stop();
     return seen;
 }
@@ -43,7 +44,7 @@ inline std::optional<ErrorBox> answering(const std::function<void()> &act)
 // Clicks a button; if its handler opens a message box, reads it and presses OK.
 inline std::optional<ErrorBox> clickAnswering(QPushButton *button)
 {
-    return answering([button] { button->click(); });
+    return runAnswering([button] { button->click(); });
 }
 
 } // namespace korvant::scenario

@@ -98,7 +98,7 @@ private slots:
             QVERIFY(!edits.isEmpty());
             for (QLineEdit *edit : edits)
                 edit->setText(text);
-            const QString typed = edits.front()->text(); // as the box keeps it (its length is limited)
+            const QString typed = edits.front()->text(); // as the box keeps it
             const QStringList allowed = allowedBoxTexts(typed);
 
             for (QPushButton *button : form->findChildren<QPushButton *>()) {

@@ -50,7 +50,7 @@ QString simulate(StepWindow *w)
     QAction *action = w->findChild<QAction *>(QStringLiteral("actionSimulate"));
     if (!action)
         return QStringLiteral("<no action>");
-    const auto box = scenario::answering([action] { action->trigger(); });
+    const auto box = scenario::runAnswering([action] { action->trigger(); });
     return box ? box->text : QString();
 }
 
@@ -192,7 +192,7 @@ private slots:
         // A file that cannot be written: the error box, and nothing left behind.
         const QString bad = dir.filePath(QStringLiteral("missing/a.cir"));
         std::optional<bool> saved;
-        const auto box = scenario::answering([&] { saved = sim->saveNetlist(bad); });
+        const auto box = scenario::runAnswering([&] { saved = sim->saveNetlist(bad); });
         QVERIFY(saved.has_value() && !*saved);
         QVERIFY(box && box->text.startsWith(QStringLiteral("Не удалось сохранить файл «")));
         QVERIFY(!QFile::exists(bad));
