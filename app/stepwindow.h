@@ -56,6 +56,9 @@ public:
     // One of them by name; null when there is none of that name.
     Stored *storedValue(QStringView name);
 
+    // Shows a text in a result label, widening the label and the form to fit.
+    void setResult(const char *label, const QString &text);
+
 protected:
     // Connects a button to a handler of the derived window, run under the guard.
     template <class W>
@@ -79,7 +82,6 @@ protected:
 private:
     // Runs a step under the guard, then takes the user to the box it could not read.
     void runStep(const std::function<void()> &step);
-    void setResult(const char *label, const QString &text);
 
     mutable QPointer<QLineEdit> unreadBox_; // the box whose text the step could not read
 

@@ -1,5 +1,7 @@
 #include "windows.h"
 
+#include "document.h"
+
 #include "unit1.h"
 #include "unit3.h"
 #include "../calculators/unit2.h"
@@ -81,6 +83,7 @@ void Program::buildRest()
     windows_.Form4 = new TForm4(windows_);
     windows_.Form5 = new TForm5;
     windows_.Form6 = new TForm6;
+    attachDocuments(windows_);
 }
 
 Program::~Program()

@@ -1,5 +1,5 @@
-// Clicking a button the way a user answers the error box: used by the scenario
-// driver and by the window tests.
+// Clicking a button (or running a command) the way a user answers the error
+// box: used by the scenario driver and by the window tests.
 #pragma once
 
 #include <QAbstractButton>
@@ -18,8 +18,9 @@ struct ErrorBox {
     QString text;
 };
 
-// Clicks a button; if its handler opens a message box, reads it and presses OK.
-inline std::optional<ErrorBox> clickAnswering(QPushButton *button)
+// Runs an action; if it opens a message box, reads it and presses OK.
+template <class Action>
+std::optional<ErrorBox> runAnswering(Action action)
 {
     std::optional<ErrorBox> seen;
     QTimer watcher;
@@ -34,9 +35,15 @@ inline std::optional<ErrorBox> clickAnswering(QPushButton *button)
         }
     });
     watcher.start();
-    button->click();
+    action();
     watcher.stop();
     return seen;
+}
+
+// Clicks a button; if its handler opens a message box, reads it and presses OK.
+inline std::optional<ErrorBox> clickAnswering(QPushButton *button)
+{
+    return runAnswering([button] { button->click(); });
 }
 
 } // namespace korvant::scenario

@@ -3,6 +3,7 @@
 #include "errorbox.h"
 #include "script.h"
 
+#include "../app/document.h"
 #include "../app/formbuilder.h"
 #include "../app/windows.h"
 
@@ -129,13 +130,35 @@ private:
                 out(QStringLiteral("error %1 %2").arg(quote(lastError_->title), quote(lastError_->text)));
             return true;
         }
+        if (command == u"save" || command == u"open") {
+            if (!arity(words, 2))
+                return false;
+            if (!words[1].quoted)
+                return fatal(QStringLiteral("%1 needs a quoted file name").arg(command));
+            Document *document = Document::of(current_);
+            if (!document)
+                return fatal(QStringLiteral("%1 needs a calculator window: use show FormN first").arg(command));
+            StepWindow *opened = nullptr;
+            lastError_ = runAnswering([&] {
+                if (command == u"save")
+                    document->saveAs(words[1].text);
+                else
+                    opened = document->open(words[1].text, false);
+            });
+            clicked_ = true;
+            if (opened)
+                current_ = opened;
+            if (lastError_)
+                out(QStringLiteral("error %1 %2").arg(quote(lastError_->title), quote(lastError_->text)));
+            return true;
+        }
         if (command == u"print") {
             if (!arity(words, 2))
                 return false;
-            auto *label = control<QLabel>(words[1].text);
-            if (!label)
+            const std::optional<QString> text = textOf(words[1].text);
+            if (!text)
                 return false;
-            out(words[1].text + u' ' + quote(label->text()));
+            out(words[1].text + u' ' + quote(*text));
             return true;
         }
         if (command == u"expect")
@@ -164,12 +187,23 @@ private:
                          .arg(quote(wanted), quote(lastError_->title), quote(lastError_->text)));
             return true;
         }
-        auto *label = control<QLabel>(words[1].text);
-        if (!label)
+        const std::optional<QString> text = textOf(words[1].text);
+        if (!text)
             return false;
-        if (label->text() != wanted)
-            fail(QStringLiteral("%1: expected %2, found %3").arg(words[1].text, quote(wanted), quote(label->text())));
+        if (*text != wanted)
+            fail(QStringLiteral("%1: expected %2, found %3").arg(words[1].text, quote(wanted), quote(*text)));
         return true;
+    }
+
+    // The text of a label or an input box of the current window.
+    std::optional<QString> textOf(const QString &name)
+    {
+        if (current_)
+            if (auto *edit = current_->findChild<QLineEdit *>(name))
+                return edit->text();
+        if (auto *label = control<QLabel>(name))
+            return label->text();
+        return std::nullopt;
     }
 
     QString path_;

@@ -1,5 +1,8 @@
 // korvant-shot: saves a picture of one window, for the README and for checking
-// layouts by eye. Usage: korvant-shot FormN OUT.png [SCROLL_Y]
+// layouts by eye, or the PDF report of a design file.
+// Usage: korvant-shot FormN OUT.png [SCROLL_Y]
+//        korvant-shot --report DESIGN.korvant OUT.pdf
+#include "../app/document.h"
 #include "../app/formbuilder.h"
 #include "../app/windows.h"
 
@@ -15,7 +18,8 @@
 int main(int argc, char *argv[])
 {
     if (argc < 3) {
-        std::fputs("usage: korvant-shot FormN OUT.png [SCROLL_Y]\n", stderr);
+        std::fputs("usage: korvant-shot FormN OUT.png [SCROLL_Y]\n"
+                   "       korvant-shot --report DESIGN.korvant OUT.pdf\n", stderr);
         return 2;
     }
     if (!std::getenv("QT_QPA_PLATFORM") && !std::getenv("DISPLAY"))
@@ -23,6 +27,11 @@ int main(int argc, char *argv[])
     QApplication app(argc, argv);
     korvant::initApplication();
     korvant::Program program;
+    if (argc == 4 && QByteArrayView(argv[1]) == "--report") {
+        korvant::Document *any = korvant::Document::of(program.windows().find(QStringLiteral("Form2")));
+        korvant::StepWindow *w = any->open(QString::fromLocal8Bit(argv[2]), false);
+        return w && korvant::Document::of(w)->exportPdf(QString::fromLocal8Bit(argv[3])) ? 0 : 1;
+    }
     QWidget *target = program.windows().find(QString::fromLocal8Bit(argv[1]));
     if (!target) {
         std::fprintf(stderr, "unknown window %s\n", argv[1]);

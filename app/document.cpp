@@ -1,0 +1,311 @@
+#include "document.h"
+
+#include "jpeg.h"
+#include "windows.h"
+#include "../calculators/unit2.h"
+#include "../calculators/unit4.h"
+#include "../calculators/unit5.h"
+#include "../calculators/unit6.h"
+
+#include <QAction>
+#include <QClipboard>
+#include <QDir>
+#include <QFileDialog>
+#include <QFileInfo>
+#include <QGuiApplication>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMenu>
+#include <QMessageBox>
+#include <QPrintDialog>
+#include <QPrinter>
+#include <QPushButton>
+#include <QStandardPaths>
+
+namespace korvant {
+
+namespace {
+
+QString quoted(const QString &path) { return u'«' + QDir::toNativeSeparators(path) + u'»'; }
+
+const QString kDesignFilter = QStringLiteral("Проекты Korvant (*.korvant)");
+const QString kPdfFilter = QStringLiteral("Документы PDF (*.pdf)");
+
+// A picture of the window's description, as sharp as it comes.
+QImage pictureOf(std::span<const Control> table)
+{
+    for (const Control &c : table) {
+        if (c.kind != Kind::Picture)
+            continue;
+        const QString path = QString::fromUtf8(c.text);
+        const qsizetype dot = path.lastIndexOf(u'.');
+        QImage sharp = dot < 0 ? QImage() : loadJpeg(QString(path).insert(dot, u"@2x"));
+        if (!sharp.isNull()) {
+            sharp.setDevicePixelRatio(2);
+            return sharp;
+        }
+        return loadJpeg(path);
+    }
+    return {};
+}
+
+// Asks a file name in the standard dialog; empty when the user cancels.
+QString chooseFile(QWidget *parent, QFileDialog::AcceptMode mode, const QString &title, const QString &start,
+                   const QString &filter, const char *suffix)
+{
+    QFileDialog dialog(parent, title, start, filter + QStringLiteral(";;Все файлы (*)"));
+    dialog.setAcceptMode(mode);
+    dialog.setFileMode(mode == QFileDialog::AcceptOpen ? QFileDialog::ExistingFile : QFileDialog::AnyFile);
+    dialog.setDefaultSuffix(QString::fromLatin1(suffix));
+    if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty())
+        return {};
+    return dialog.selectedFiles().constFirst();
+}
+
+} // namespace
+
+designfile::Schema schemaOf(StepWindow &window)
+{
+    designfile::Schema schema{window.objectName(), {}, {}, {}};
+    for (const Control &c : window.controls().table()) {
+        if (c.kind == Kind::Input)
+            schema.inputs.append({QString::fromLatin1(c.name), window.controls().edit(c.name)->maxLength()});
+        else if (c.kind == Kind::Result)
+            schema.results.append(QString::fromLatin1(c.name));
+    }
+    for (const StoredRef &s : window.storedValues())
+        schema.stored.append(QString::fromLatin1(s.name));
+    return schema;
+}
+
+designfile::Design designOf(StepWindow &window)
+{
+    designfile::Design design{window.objectName(), {}, {}, {}};
+    for (const Control &c : window.controls().table()) {
+        if (c.kind == Kind::Input)
+            design.inputs.append({QString::fromLatin1(c.name), window.controls().edit(c.name)->text()});
+        else if (c.kind == Kind::Result)
+            design.results.append({QString::fromLatin1(c.name), window.controls().label(c.name)->text()});
+    }
+    for (const StoredRef &s : window.storedValues())
+        design.stored.append({QString::fromLatin1(s.name), s.value->value()});
+    return design;
+}
+
+void applyDesign(StepWindow &window, const designfile::Design &design)
+{
+    for (const auto &[name, text] : design.inputs)
+        window.controls().edit(name.toLatin1().constData())->setText(text);
+    for (const auto &[name, text] : design.results)
+        window.setResult(name.toLatin1().constData(), text);
+    for (const auto &[name, value] : design.stored)
+        window.storedValue(name)->restore(value);
+}
+
+report::Report reportOf(StepWindow &window, QDate date)
+{
+    const Controls &controls = window.controls();
+    const auto textOf = [&controls](const Control &c) -> QString {
+        if (c.kind == Kind::Input)
+            return controls.edit(c.name)->text();
+        if (c.kind == Kind::Button)
+            return controls.button(c.name)->text();
+        if (const QLabel *label = controls.label(c.name))
+            return label->text();
+        return {};
+    };
+    return report::build(controls.table(), textOf, pictureOf(controls.table()), date);
+}
+
+Document::Document(StepWindow *window, QList<StepWindow *> calculators)
+    : QObject(window), window_(window), calculators_(std::move(calculators)), saved_(designOf(*window))
+{
+    setObjectName(QStringLiteral("document"));
+    QMenu *menu = window->fileMenu();
+    QAction *close = menu->findChild<QAction *>(QStringLiteral("actionClose"));
+    const auto add = [&](const char *name, const QString &text, const QKeySequence &keys, auto slot) {
+        auto *action = new QAction(text, menu);
+        action->setObjectName(QString::fromLatin1(name));
+        action->setShortcut(keys);
+        connect(action, &QAction::triggered, this, slot);
+        menu->insertAction(close, action);
+    };
+    add("actionOpen", QStringLiteral("Открыть…"), QKeySequence(Qt::CTRL | Qt::Key_O), &Document::openChosen);
+    add("actionSave", QStringLiteral("Сохранить"), QKeySequence(Qt::CTRL | Qt::Key_S), &Document::save);
+    add("actionSaveAs", QStringLiteral("Сохранить как…"), QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_S),
+        &Document::saveChosen);
+    menu->insertSeparator(close);
+    add("actionExportPdf", QStringLiteral("Экспорт отчёта в PDF…"), QKeySequence(), &Document::exportChosen);
+    add("actionPrint", QStringLiteral("Печать…"), QKeySequence(Qt::CTRL | Qt::Key_P), &Document::printReport);
+    add("actionCopyReport", QStringLiteral("Копировать отчёт"), QKeySequence(), &Document::copyReport);
+    menu->insertSeparator(close);
+
+    // Typing and steps change the window: the title's mark follows.
+    for (const Control &c : window->controls().table()) {
+        if (c.kind == Kind::Input)
+            connect(window->controls().edit(c.name), &QLineEdit::textChanged, this, &Document::updateTitle);
+        else if (c.kind == Kind::Button)
+            connect(window->controls().button(c.name), &QPushButton::clicked, this, &Document::updateTitle);
+    }
+}
+
+Document::~Document() = default;
+
+Document *Document::of(const QWidget *window)
+{
+    return window ? window->findChild<Document *>(QStringLiteral("document"), Qt::FindDirectChildrenOnly) : nullptr;
+}
+
+bool Document::isModified() const
+{
+    return !(designOf(*window_) == saved_);
+}
+
+void Document::markSaved(const QString &path)
+{
+    path_ = QFileInfo(path).absoluteFilePath();
+    saved_ = designOf(*window_);
+    updateTitle();
+}
+
+void Document::updateTitle()
+{
+    if (path_.isEmpty())
+        return; // the designed caption until a file is involved
+    window_->setWindowTitle(QFileInfo(path_).fileName() + QStringLiteral("[*] — ") + window_->caption());
+    window_->setWindowModified(isModified());
+}
+
+bool Document::saveAs(const QString &path)
+{
+    const QString error = designfile::writeFile(path, designOf(*window_));
+    if (!error.isEmpty()) {
+        showErrorBox(window_, QStringLiteral("Не удалось сохранить файл %1: %2").arg(quoted(path), error));
+        return false;
+    }
+    markSaved(path);
+    return true;
+}
+
+StepWindow *Document::open(const QString &path, bool askFirst)
+{
+    QList<designfile::Schema> schemas;
+    for (StepWindow *w : calculators_)
+        schemas.append(schemaOf(*w));
+    const designfile::Read read = designfile::readFile(path, schemas);
+    if (!read.design) {
+        showErrorBox(window_, QStringLiteral("Не удалось открыть файл %1: %2").arg(quoted(path), read.error));
+        return nullptr;
+    }
+    StepWindow *target = nullptr;
+    for (StepWindow *w : calculators_)
+        if (w->objectName() == read.design->window)
+            target = w;
+    Document *document = of(target);
+    if (askFirst && document->isModified()) {
+        QMessageBox box(QMessageBox::Warning, QStringLiteral("Korvant"),
+                        QStringLiteral("В окне «%1» есть несохранённые изменения. Сохранить их перед тем, как "
+                                       "открыть файл %2?")
+                            .arg(target->caption().trimmed(), quoted(path)),
+                        QMessageBox::Save | QMessageBox::Discard | QMessageBox::Cancel, window_);
+        box.button(QMessageBox::Save)->setText(QStringLiteral("Сохранить"));
+        box.button(QMessageBox::Discard)->setText(QStringLiteral("Не сохранять"));
+        box.button(QMessageBox::Cancel)->setText(QStringLiteral("Отмена"));
+        box.setDefaultButton(QMessageBox::Save);
+        const int answer = box.exec();
+        if (answer == QMessageBox::Cancel || (answer == QMessageBox::Save && !document->save()))
+            return nullptr;
+    }
+    applyDesign(*target, *read.design);
+    document->markSaved(path);
+    showWindow(target);
+    return target;
+}
+
+bool Document::exportPdf(const QString &path)
+{
+    const QString error = report::writePdf(reportOf(*window_), path);
+    if (!error.isEmpty()) {
+        showErrorBox(window_, QStringLiteral("Не удалось сохранить отчёт %1: %2").arg(quoted(path), error));
+        return false;
+    }
+    return true;
+}
+
+void Document::copyReport()
+{
+    QGuiApplication::clipboard()->setText(report::toPlainText(reportOf(*window_)));
+}
+
+QString Document::suggestedPath(const char *suffix) const
+{
+    if (!path_.isEmpty()) {
+        const QFileInfo file(path_);
+        return file.dir().filePath(file.completeBaseName() + u'.' + QString::fromLatin1(suffix));
+    }
+    const QString folder = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
+    return QDir(folder).filePath(window_->caption().trimmed() + u'.' + QString::fromLatin1(suffix));
+}
+
+void Document::openChosen()
+{
+    const QString start = path_.isEmpty() ? QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation)
+                                          : QFileInfo(path_).absolutePath();
+    const QString path = chooseFile(window_, QFileDialog::AcceptOpen, QStringLiteral("Открыть проект"), start,
+                                    kDesignFilter, designfile::kSuffix);
+    if (!path.isEmpty())
+        open(path);
+}
+
+bool Document::save()
+{
+    return path_.isEmpty() ? saveChosen() : saveAs(path_);
+}
+
+bool Document::saveChosen()
+{
+    const QString path = chooseFile(window_, QFileDialog::AcceptSave, QStringLiteral("Сохранить проект"),
+                                    suggestedPath(designfile::kSuffix), kDesignFilter, designfile::kSuffix);
+    return !path.isEmpty() && saveAs(path);
+}
+
+void Document::exportChosen()
+{
+    const QString path = chooseFile(window_, QFileDialog::AcceptSave, QStringLiteral("Экспорт отчёта в PDF"),
+                                    suggestedPath("pdf"), kPdfFilter, "pdf");
+    if (!path.isEmpty())
+        exportPdf(path);
+}
+
+void Document::printReport()
+{
+    if (!printer_) {
+        printer_ = std::make_unique<QPrinter>(QPrinter::HighResolution);
+        printer_->setPageSize(QPageSize(QPageSize::A4));
+        printer_->setDocName(window_->caption().trimmed());
+    }
+    QPrintDialog dialog(printer_.get(), window_);
+    dialog.setWindowTitle(QStringLiteral("Печать отчёта"));
+    if (dialog.exec() != QDialog::Accepted)
+        return;
+    report::print(reportOf(*window_), printer_.get());
+    if (printer_->printerState() == QPrinter::Error)
+        showErrorBox(window_, QStringLiteral("Не удалось напечатать отчёт"));
+}
+
+void attachDocuments(const Windows &windows)
+{
+    const QList<StepWindow *> calculators{windows.Form2, windows.Form4, windows.Form5, windows.Form6};
+    for (StepWindow *w : calculators)
+        new Document(w, calculators);
+}
+
+int openFiles(const Windows &windows, const QStringList &paths)
+{
+    int refused = 0;
+    for (const QString &path : paths)
+        refused += Document::of(windows.Form2)->open(path, false) == nullptr;
+    return refused;
+}
+
+} // namespace korvant

@@ -1,0 +1,81 @@
+// The file side of a calculator window: the "Файл" menu's commands (design
+// files, the report as PDF, on paper and on the clipboard), the file the window
+// was last saved to or opened from, and the title that shows it. Works from the
+// window's control table and stored values, the same for every calculator.
+#pragma once
+
+#include "../designfile/designfile.h"
+#include "../report/report.h"
+#include "stepwindow.h"
+
+#include <QObject>
+
+#include <memory>
+
+class QPrinter;
+
+namespace korvant {
+
+struct Windows;
+
+// What a design file of this window must hold, and the window's state as one.
+designfile::Schema schemaOf(StepWindow &window);
+designfile::Design designOf(StepWindow &window);
+// Puts a design checked against schemaOf(window) into the window.
+void applyDesign(StepWindow &window, const designfile::Design &design);
+// The report of the window's current state.
+report::Report reportOf(StepWindow &window, QDate date = QDate::currentDate());
+
+class Document : public QObject {
+    Q_OBJECT
+public:
+    // Adds the file commands to the window's "Файл" menu, before "Закрыть".
+    // `calculators` are the windows a design file may belong to.
+    Document(StepWindow *window, QList<StepWindow *> calculators);
+    ~Document() override;
+    static Document *of(const QWidget *window);
+
+    StepWindow *window() const { return window_; }
+    const QString &filePath() const { return path_; }
+    // The window differs from its file (or, before any file, from its state at start).
+    bool isModified() const;
+
+    // The commands with the file already chosen; each reports a failure in the
+    // error box and returns false.
+    bool saveAs(const QString &path);
+    // Opens the file in its calculator's window (this one or another) and shows
+    // that window; returns it, or null when the file was refused (the windows
+    // unchanged) or the user chose to keep unsaved changes. `askFirst`: ask
+    // before replacing unsaved changes of the window that takes the file.
+    StepWindow *open(const QString &path, bool askFirst = true);
+    bool exportPdf(const QString &path);
+    void copyReport();
+
+    // The menu's commands, with their dialogs.
+    void openChosen();
+    bool save();
+    bool saveChosen();
+    void exportChosen();
+    void printReport();
+
+private:
+    void markSaved(const QString &path);
+    void updateTitle();
+    QString suggestedPath(const char *suffix) const;
+
+    StepWindow *window_;
+    QList<StepWindow *> calculators_;
+    QString path_;
+    designfile::Design saved_;
+    std::unique_ptr<QPrinter> printer_; // keeps the user's print settings
+};
+
+// Gives every calculator window of the program its document.
+void attachDocuments(const Windows &windows);
+
+// Opens design files given to the program, each in its calculator's window
+// (the last one of a window wins); a refused file gets its error box and the
+// others still open. Returns the number of files refused.
+int openFiles(const Windows &windows, const QStringList &paths);
+
+} // namespace korvant

@@ -1,0 +1,86 @@
+// Design files: one calculator window's whole state (every input box's text as
+// typed, every result label's text, every stored value bit for bit) as UTF-8
+// JSON with the extension .korvant. Reading checks the whole file against the
+// windows it may belong to before anything is applied; nothing here needs a
+// display, so the reader is tested and fuzzed on its own.
+#pragma once
+
+#include <QByteArray>
+#include <QList>
+#include <QString>
+#include <QStringList>
+
+#include <optional>
+#include <span>
+#include <utility>
+
+namespace korvant::designfile {
+
+inline constexpr char kFormat[] = "korvant-design";
+inline constexpr int kVersion = 1;
+inline constexpr qint64 kMaxFileSize = 1 << 20;   // 1 MiB
+inline constexpr qsizetype kMaxResultLength = 1000;
+inline constexpr char kSuffix[] = "korvant";
+
+// The state of one calculator window, in the order of its description.
+struct Design {
+    QString window;                               // object name, e.g. "Form2"
+    QList<std::pair<QString, QString>> inputs;    // input box, text as typed
+    QList<std::pair<QString, QString>> results;   // result label, text shown
+    QList<std::pair<QString, double>> stored;     // stored value, its double
+
+    // Stored values compare by their bits (so -0 differs from 0).
+    bool operator==(const Design &other) const;
+};
+
+// What a design of one window must hold: its input boxes with the longest
+// text each takes, its result labels and its stored values.
+struct Box {
+    QString name;
+    qsizetype maxLength;
+};
+struct Schema {
+    QString window;
+    QList<Box> inputs;
+    QStringList results;
+    QStringList stored;
+};
+
+// A stored value as written: the shortest decimal that reads back to the same
+// double ("-0", "5e-324", "0.1"). Only finite values have one.
+std::optional<QString> formatDouble(double value);
+// The double a decimal text denotes; none unless the whole text is a decimal
+// number (no blanks, no "inf" or "nan") within the double range.
+std::optional<double> parseDouble(QStringView text);
+
+// The file's bytes, or the reason (Russian, no final stop) it cannot be written.
+struct Written {
+    QByteArray bytes;
+    QString error;
+};
+Written toJson(const Design &design);
+
+// A design checked against the windows that may hold it, or the reason (Russian,
+// no final stop) it was refused. A complete design in its window's order, or none.
+struct Read {
+    std::optional<Design> design;
+    QString error;
+};
+Read fromJson(const QByteArray &bytes, std::span<const Schema> windows);
+
+// The same for a file on disk: also refuses a file that cannot be read or is
+// larger than kMaxFileSize.
+Read readFile(const QString &path, std::span<const Schema> windows);
+
+// Writes a file atomically: the bytes go to a temporary file beside `path`,
+// which then replaces it; on any failure (no such folder, no rights, a full
+// disk) the old file stays as it was and nothing else is left. Returns the
+// reason (Russian, no final stop) or an empty string.
+QString saveAtomically(const QString &path, const QByteArray &bytes);
+
+// Writes the design atomically (a temporary file renamed over the old one);
+// on any failure the old file stays as it was. Returns the reason (Russian, no
+// final stop) or an empty string.
+QString writeFile(const QString &path, const Design &design);
+
+} // namespace korvant::designfile

@@ -1,0 +1,62 @@
+// The report of a calculator window: a document built from the window's own
+// description (its control table) and the texts its controls hold, rendered to
+// plain text, to an A4 PDF and to a printer by the same code for every window.
+#pragma once
+
+#include "../app/formbuilder.h"
+
+#include <QDate>
+#include <QImage>
+#include <QList>
+#include <QString>
+
+#include <functional>
+#include <span>
+
+class QPagedPaintDevice;
+
+namespace korvant::report {
+
+// A piece of a line; results are bold.
+struct Run {
+    QString text;
+    bool bold = false;
+};
+using Line = QList<Run>;
+
+// The requirements, or one step with its results and the values chosen after it.
+struct Section {
+    QString heading;
+    QList<Line> lines;
+};
+
+struct Report {
+    QString title;
+    QString date;
+    QImage picture;
+    QList<Section> sections;
+};
+
+// Walks a control table: the heading becomes the title; every caption becomes
+// a line, its blank runs filled with the texts of the boxes set in them and its
+// results after it in bold; lines with only empty results are left out. Step
+// buttons (the buttons left of every caption) start sections; the lines above
+// the first one are the requirements. In a section that shows no result at all
+// only the lines with typed boxes remain; elsewhere an empty box shows as "____". `textOf` gives a caption's, box's or
+// result's current text.
+Report build(std::span<const Control> table, const std::function<QString(const Control &)> &textOf,
+             const QImage &picture, QDate date);
+
+// The report as plain text, one line per line, sections set off by blank lines.
+QString toPlainText(const Report &report);
+
+// Lays the report out on the pages of a printer or a PDF writer (A4 unless the
+// device says otherwise), with the fonts embedded by the device.
+void print(const Report &report, QPagedPaintDevice *device);
+
+// Writes the report as an A4 PDF, atomically: on failure nothing is left at
+// `path` and an old file there is unchanged. Returns the reason (Russian, no
+// final stop) or an empty string.
+QString writePdf(const Report &report, const QString &path);
+
+} // namespace korvant::report

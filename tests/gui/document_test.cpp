@@ -1,0 +1,413 @@
+// The file side of the calculator windows: the "Файл" menu, opening and saving
+// design files, the title, files from the command line, and the report as PDF,
+// on paper and on the clipboard.
+#include "testutil.h"
+
+#include "app/document.h"
+#include "app/unit1.h"
+#include "app/windows.h"
+#include "calculators/unit2.h"
+#include "calculators/unit4.h"
+#include "calculators/unit5.h"
+#include "calculators/unit6.h"
+#include "scenario/script.h"
+
+#include <QAction>
+#include <QClipboard>
+#include <QDir>
+#include <QFile>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMenu>
+#include <QMenuBar>
+#include <QMessageBox>
+#include <QPrinter>
+#include <QProcess>
+#include <QTemporaryDir>
+#include <QTimer>
+
+#include <bit>
+#include <csignal>
+#include <sys/resource.h>
+
+using namespace korvant;
+
+namespace {
+
+StepWindow *calculator(const Windows &w, const QString &name) { return static_cast<StepWindow *>(w.find(name)); }
+
+// Runs the show, set and click lines of an acceptance script; returns the last window shown.
+StepWindow *runScript(const Windows &windows, const QString &path)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return nullptr;
+    StepWindow *current = nullptr;
+    for (const QString &text : QString::fromUtf8(file.readAll()).split(u'\n')) {
+        const auto words = scenario::splitLine(text).words;
+        if (words.size() == 2 && words[0].text == u"show")
+            current = qobject_cast<StepWindow *>(windows.find(words[1].text));
+        else if (words.size() == 3 && words[0].text == u"set" && current)
+            current->controls().edit(words[1].text.toLatin1().constData())->setText(words[2].text);
+        else if (words.size() == 2 && words[0].text == u"click" && current)
+            test::clickAnswering(current->controls().button(words[1].text.toLatin1().constData()));
+    }
+    return current;
+}
+
+QString workedExample(const QString &calculator)
+{
+    return QStringLiteral(KORVANT_TESTS "/scenarios/%1/worked_example.ks").arg(calculator);
+}
+
+// Runs an action and answers a message box it opens with `answer`; returns the box's text.
+QString answering(QMessageBox::StandardButton answer, const std::function<void()> &action)
+{
+    QString text;
+    QTimer watcher;
+    watcher.setInterval(0);
+    QObject::connect(&watcher, &QTimer::timeout, [&] {
+        if (auto *box = qobject_cast<QMessageBox *>(QApplication::activeModalWidget())) {
+            text = box->text();
+            box->button(answer)->click();
+        }
+    });
+    watcher.start();
+    action();
+    return text;
+}
+QString answeringOk(const std::function<void()> &action) { return answering(QMessageBox::Ok, action); }
+
+// Two designs are the same, stored values bit for bit.
+bool same(const designfile::Design &a, const designfile::Design &b) { return a == b; }
+
+QString run(const QString &program, const QStringList &arguments)
+{
+    QProcess p;
+    p.start(program, arguments);
+    if (!p.waitForFinished(20000) || p.exitCode() != 0)
+        return QStringLiteral("<%1 failed>").arg(program);
+    return QString::fromUtf8(p.readAllStandardOutput());
+}
+
+void calculatorRows()
+{
+    QTest::addColumn<QString>("form");
+    QTest::addColumn<QString>("calculator");
+    QTest::newRow("astable") << "Form2" << "astable";
+    QTest::newRow("controlled bias") << "Form4" << "bias_astable";
+    QTest::newRow("monostable") << "Form5" << "monostable";
+    QTest::newRow("emitter follower") << "Form6" << "follower_monostable";
+}
+
+} // namespace
+
+class DocumentTest : public QObject {
+    Q_OBJECT
+private:
+    QTemporaryDir dir;
+    QString path(const QString &name) const { return dir.filePath(name); }
+
+private slots:
+    void initTestCase() { initApplication(); }
+
+    void fileMenuHoldsTheCommandsInOrder_data() { calculatorRows(); }
+    void fileMenuHoldsTheCommandsInOrder()
+    {
+        QFETCH(QString, form);
+        Program program;
+        StepWindow *w = calculator(program.windows(), form);
+        QStringList texts, keys;
+        for (const QAction *a : w->fileMenu()->actions()) {
+            texts << a->text();
+            keys << a->shortcut().toString();
+        }
+        QCOMPARE(texts, (QStringList{"Открыть…", "Сохранить", "Сохранить как…", "", "Экспорт отчёта в PDF…",
+                                     "Печать…", "Копировать отчёт", "", "Закрыть"}));
+        QCOMPARE(keys, (QStringList{"Ctrl+O", "Ctrl+S", "Ctrl+Shift+S", "", "", "Ctrl+P", "", "", "Ctrl+W"}));
+        QCOMPARE(w->menuBar()->focusPolicy(), Qt::NoFocus);
+    }
+
+    // A refused file changes nothing: boxes, results, stored values, file and title.
+    void refusedFileLeavesTheWindowAsItWas_data()
+    {
+        QTest::addColumn<QString>("file");
+        QTest::addColumn<QString>("problem");
+        const QDir broken(QStringLiteral(KORVANT_TESTS "/files/broken"));
+        for (const QString &name : broken.entryList({QStringLiteral("*.korvant")}))
+            QTest::newRow(qPrintable(name)) << broken.filePath(name) << QString();
+        QTest::newRow("longer than the box") << QString() << QStringLiteral("текст поля ввода «Edit1» длиннее, чем "
+                                                                           "вмещает поле: 2 знаков, можно не больше 1.");
+    }
+    void refusedFileLeavesTheWindowAsItWas()
+    {
+        QFETCH(QString, file);
+        QFETCH(QString, problem);
+        Program program;
+        StepWindow *w = runScript(program.windows(), workedExample(QStringLiteral("astable")));
+        Document *document = Document::of(w);
+        QVERIFY(document->saveAs(path(QStringLiteral("good.korvant"))));
+        w->controls().edit("Edit1")->setText(QStringLiteral("20"));
+        if (file.isEmpty()) { // the good file, with a box that now takes one character
+            file = path(QStringLiteral("good.korvant"));
+            w->controls().edit("Edit1")->setMaxLength(1);
+        }
+        const designfile::Design before = designOf(*w);
+        const QString title = w->windowTitle();
+        QVERIFY(w->isWindowModified());
+
+        const QString text = answeringOk([&] { QVERIFY(!document->open(file)); });
+        QVERIFY2(text.startsWith(QStringLiteral("Не удалось открыть файл «%1»: ").arg(QDir::toNativeSeparators(file))),
+                 qPrintable(text));
+        if (!problem.isEmpty())
+            QVERIFY2(text.endsWith(problem), qPrintable(text));
+        QVERIFY(same(designOf(*w), before));
+        QCOMPARE(w->windowTitle(), title);
+        QVERIFY(w->isWindowModified());
+        QCOMPARE(document->filePath(), path(QStringLiteral("good.korvant")));
+        for (QWidget *other : program.windows().all())
+            if (other != w && other != static_cast<QWidget *>(program.windows().Form1))
+                QVERIFY(!other->isVisible());
+    }
+
+    void titleShowsTheFileAndMarksChanges()
+    {
+        Program program;
+        StepWindow *w = program.windows().Form2;
+        const QString caption = QStringLiteral("Автоколебательный мультивибратор");
+        w->controls().edit("Edit5")->setText(QStringLiteral("50"));
+        QCOMPARE(w->windowTitle(), caption); // no file yet
+        QVERIFY(Document::of(w)->isModified());
+
+        QVERIFY(Document::of(w)->saveAs(path(QStringLiteral("title.korvant"))));
+        QCOMPARE(w->windowTitle(), QStringLiteral("title.korvant[*] — ") + caption);
+        QVERIFY(!w->isWindowModified());
+        QTest::keyClick(w->controls().edit("Edit5"), Qt::Key_5); // typing
+        QVERIFY(w->isWindowModified());
+        QTest::keyClick(w->controls().edit("Edit5"), Qt::Key_Backspace); // back as in the file
+        QVERIFY(!w->isWindowModified());
+        w->controls().edit("Edit2")->setText(QStringLiteral("10"));
+        QVERIFY(Document::of(w)->save());
+        QVERIFY(!w->isWindowModified());
+        test::clickAnswering(w->controls().button("Button1")); // a step
+        QVERIFY(w->isWindowModified());
+        QVERIFY(Document::of(w)->save());
+        QVERIFY(!w->isWindowModified());
+        test::clickAnswering(w->controls().button("Button1")); // the same results again
+        QVERIFY(!w->isWindowModified());
+        // A failed step that stores part of its values changes the window too.
+        w->controls().edit("Edit1")->setText(QStringLiteral("x"));
+        QVERIFY(Document::of(w)->save());
+        w->controls().edit("Edit2")->setText(QStringLiteral("20"));
+        QVERIFY(!test::clickAnswering(w->controls().button("Button1")).isEmpty());
+        QVERIFY(w->isWindowModified());
+    }
+
+    // Open, save, open again: the same state, stored values bit for bit, even
+    // those no step can make (-0, the smallest subnormal, the largest double).
+    void openingRestoresTheSavedState()
+    {
+        Program first;
+        StepWindow *w = runScript(first.windows(), workedExample(QStringLiteral("follower_monostable")));
+        w->storedValues()[0].value->restore(-0.0);
+        w->storedValues()[1].value->restore(std::numeric_limits<double>::denorm_min());
+        w->storedValues()[2].value->restore(-std::numeric_limits<double>::max());
+        w->controls().edit("Edit1")->setText(QStringLiteral("  \"quoted\" \\ тест\t"));
+        const designfile::Design saved = designOf(*w);
+        QVERIFY(Document::of(w)->saveAs(path(QStringLiteral("exact.korvant"))));
+
+        Program second;
+        StepWindow *opened = Document::of(second.windows().Form2)->open(path(QStringLiteral("exact.korvant")));
+        QCOMPARE(opened, static_cast<StepWindow *>(second.windows().Form6));
+        QVERIFY(opened->isVisible());
+        QVERIFY(same(designOf(*opened), saved));
+        QCOMPARE(std::bit_cast<quint64>(opened->storedValues()[0].value->value()), std::bit_cast<quint64>(-0.0));
+        QCOMPARE(opened->windowTitle(),
+                 QStringLiteral("exact.korvant[*] — Ждущий мультивибратор с эмиттерным повторителем"));
+        QVERIFY(!opened->isWindowModified());
+        QVERIFY(!second.windows().Form2->isVisible());
+    }
+
+    // Unsaved changes of the window that takes a file are not lost without asking.
+    void asksBeforeReplacingUnsavedChanges()
+    {
+        Program program;
+        StepWindow *monostable = program.windows().Form5;
+        monostable->controls().edit("Edit21")->setText(QStringLiteral("10"));
+        QVERIFY(Document::of(monostable)->saveAs(path(QStringLiteral("mono.korvant"))));
+        monostable->controls().edit("Edit21")->setText(QStringLiteral("11"));
+        Document *from = Document::of(program.windows().Form2);
+
+        const QString question = answering(QMessageBox::Cancel,
+                                           [&] { QVERIFY(!from->open(path(QStringLiteral("mono.korvant")))); });
+        QVERIFY2(question.startsWith(QStringLiteral("В окне «Ждущий мультивибратор» есть несохранённые изменения.")),
+                 qPrintable(question));
+        QCOMPARE(monostable->controls().edit("Edit21")->text(), QStringLiteral("11"));
+
+        answering(QMessageBox::Discard, [&] { QCOMPARE(from->open(path(QStringLiteral("mono.korvant"))), monostable); });
+        QCOMPARE(monostable->controls().edit("Edit21")->text(), QStringLiteral("10"));
+        // Opened and unchanged: no question.
+        QCOMPARE(answeringOk([&] { from->open(path(QStringLiteral("mono.korvant"))); }), QString());
+    }
+
+    // The command line: each file in its window, the last of a window wins, a
+    // refused file is reported and the others still open.
+    void filesGivenToTheProgramOpenInTheirWindows()
+    {
+        {
+            Program maker;
+            const Windows &w = maker.windows();
+            w.Form2->controls().edit("Edit1")->setText(QStringLiteral("first"));
+            QVERIFY(Document::of(w.Form2)->saveAs(path(QStringLiteral("cl-a1.korvant"))));
+            w.Form2->controls().edit("Edit1")->setText(QStringLiteral("last"));
+            QVERIFY(Document::of(w.Form2)->saveAs(path(QStringLiteral("cl-a2.korvant"))));
+            w.Form4->controls().edit("Edit1")->setText(QStringLiteral("bias"));
+            QVERIFY(Document::of(w.Form4)->saveAs(path(QStringLiteral("cl-b.korvant"))));
+        }
+        QFile bad(path(QStringLiteral("cl-bad.korvant")));
+        QVERIFY(bad.open(QIODevice::WriteOnly) && bad.write("{}") == 2);
+        bad.close();
+
+        Program program{Program::MainWindowFirst{}};
+        showWindow(program.windows().Form1);
+        program.buildRest();
+        int refused = -1;
+        const QString error = answeringOk([&] {
+            refused = openFiles(program.windows(), {path(QStringLiteral("cl-a1.korvant")), path(QStringLiteral("cl-bad.korvant")),
+                                                    path(QStringLiteral("cl-b.korvant")), path(QStringLiteral("cl-a2.korvant"))});
+        });
+        QCOMPARE(refused, 1);
+        QCOMPARE(error, QStringLiteral("Не удалось открыть файл «%1»: это не файл проекта Korvant.")
+                            .arg(QDir::toNativeSeparators(path(QStringLiteral("cl-bad.korvant")))));
+        const Windows &w = program.windows();
+        QCOMPARE(w.Form2->controls().edit("Edit1")->text(), QStringLiteral("last"));
+        QCOMPARE(w.Form4->controls().edit("Edit1")->text(), QStringLiteral("bias"));
+        QVERIFY(w.Form1->isVisible() && w.Form2->isVisible() && w.Form4->isVisible());
+        QVERIFY(!w.Form5->isVisible() && !w.Form6->isVisible());
+        QVERIFY(w.Form2->windowTitle().startsWith(QStringLiteral("cl-a2.korvant[*]")));
+    }
+
+    // The PDF of each worked example: A4, fonts embedded, and every typed value
+    // and every result readable as text.
+    void reportPdfHoldsEveryValue_data() { calculatorRows(); }
+    void reportPdfHoldsEveryValue()
+    {
+        QFETCH(QString, form);
+        QFETCH(QString, calculator);
+        Program program;
+        StepWindow *w = runScript(program.windows(), workedExample(calculator));
+        QCOMPARE(w->objectName(), form);
+        const QString pdf = path(calculator + QStringLiteral(".pdf"));
+        QVERIFY(Document::of(w)->exportPdf(pdf));
+
+        const QString text = run(QStringLiteral("pdftotext"), {pdf, QStringLiteral("-")}).simplified();
+        const QString title = w->controls().table()[0].text;
+        QVERIFY2(text.contains(title), qPrintable(text.left(200)));
+        int checked = 0;
+        for (const Control &c : w->controls().table()) {
+            QString value;
+            if (c.kind == Kind::Input)
+                value = w->controls().edit(c.name)->text().simplified();
+            else if (c.kind == Kind::Result)
+                value = w->controls().label(c.name)->text().simplified();
+            if (value.isEmpty())
+                continue;
+            ++checked;
+            QVERIFY2(text.contains(value), qPrintable(QStringLiteral("%1 \"%2\" not in the PDF").arg(c.name, value)));
+        }
+        QVERIFY(checked > 20);
+
+        const QString info = run(QStringLiteral("pdfinfo"), {pdf});
+        QVERIFY2(info.contains(QStringLiteral("(A4)")), qPrintable(info));
+        const QStringList fonts = run(QStringLiteral("pdffonts"), {pdf}).split(u'\n', Qt::SkipEmptyParts).mid(2);
+        QVERIFY(!fonts.isEmpty());
+        for (const QString &font : fonts) // name type encoding emb sub uni object ID
+            QVERIFY2(font.section(u' ', -5, -5, QString::SectionSkipEmpty) == u"yes", qPrintable(font));
+
+        // The clipboard gets the same report as text.
+        Document::of(w)->copyReport();
+        const QString copied = QGuiApplication::clipboard()->text();
+        QCOMPARE(copied, report::toPlainText(reportOf(*w)));
+        for (const QString &line : copied.split(u'\n', Qt::SkipEmptyParts))
+            QVERIFY2(text.contains(line.simplified()), qPrintable(line));
+    }
+
+    // Printing goes through the same pages (here a printer that writes PDF).
+    void printingLaysOutTheSameReport()
+    {
+        Program program;
+        StepWindow *w = runScript(program.windows(), workedExample(QStringLiteral("astable")));
+        QPrinter printer(QPrinter::HighResolution);
+        printer.setOutputFormat(QPrinter::PdfFormat);
+        printer.setOutputFileName(path(QStringLiteral("printed.pdf")));
+        report::print(reportOf(*w), &printer);
+        const QString text = run(QStringLiteral("pdftotext"), {path(QStringLiteral("printed.pdf")), QStringLiteral("-")});
+        QVERIFY(text.simplified().contains(QStringLiteral("Сопротивление резисторов Rб = 25000 Ом")));
+    }
+
+    // A report of a window part-way through: empty results left out, chosen
+    // values and requirements in their sentences, steps not run only with what
+    // is typed for them.
+    void reportLeavesOutWhatIsNotComputed()
+    {
+        Program program;
+        StepWindow *w = program.windows().Form2;
+        const std::pair<const char *, const char *> typed[] = {
+            {"Edit1", "10"}, {"Edit2", "10"}, {"Edit5", "50"}, {"Edit6", "10000"}, {"Edit7", "40"}, {"Edit8", "12"}, {"Edit10", "1"}};
+        for (const auto &[box, text] : typed)
+            w->controls().edit(box)->setText(QString::fromUtf8(text));
+        test::clickAnswering(w->controls().button("Button1"));
+        const QString expected = QStringLiteral(
+            "Расчёт автоколебательного мультивибратора\n"
+            "1 марта 2026 г.\n"
+            "\n"
+            "Исходные данные\n"
+            "Амплитуда положительного выходного импульса Uк1и = 10 В\n"
+            "Длительность импульса tи1 = 10 мкс\n"
+            "Период следования импульсов Т = 50 мкс\n"
+            "Сопротивление нагрузки Rн = 10000 Ом\n"
+            "Максимальная температура окружающей среды tокр = + 40 С\n"
+            "\n"
+            "Шаг 1\n"
+            "Скважность импульса Q = 5\n"
+            "Граничная частота коэфф. передачи тока транзисторов f21б, не менее: 2 МГц\n"
+            "Напряжение источника питания Ек = 11...12 В\n"
+            "Примем Ек = 12 В\n"
+            "\n"
+            "Шаг 3\n"
+            "Максимально допустимый импульсный ток коллектора = 1 А\n");
+        QCOMPARE(report::toPlainText(reportOf(*w, QDate(2026, 3, 1))), expected);
+    }
+
+    // A failed export is reported and leaves no file, nor a cut-off one over an old report.
+    void failedExportLeavesNothingHalfWritten()
+    {
+        Program program;
+        StepWindow *w = runScript(program.windows(), workedExample(QStringLiteral("monostable")));
+        const QString missing = path(QStringLiteral("no-folder/report.pdf"));
+        const QString error = answeringOk([&] { QVERIFY(!Document::of(w)->exportPdf(missing)); });
+        QCOMPARE(error, QStringLiteral("Не удалось сохранить отчёт «%1»: папки «%2» нет.")
+                            .arg(QDir::toNativeSeparators(missing), QDir::toNativeSeparators(path("no-folder"))));
+
+        const QString old = path(QStringLiteral("old.pdf"));
+        QFile f(old);
+        QVERIFY(f.open(QIODevice::WriteOnly) && f.write("old report") == 10);
+        f.close();
+        const auto handler = std::signal(SIGXFSZ, SIG_IGN); // a disk with room for 1000 bytes per file
+        rlimit limit{};
+        getrlimit(RLIMIT_FSIZE, &limit);
+        rlimit small = limit;
+        small.rlim_cur = 1000;
+        setrlimit(RLIMIT_FSIZE, &small);
+        const QString full = answeringOk([&] { QVERIFY(!Document::of(w)->exportPdf(old)); });
+        setrlimit(RLIMIT_FSIZE, &limit);
+        std::signal(SIGXFSZ, handler);
+        QVERIFY2(full.contains(QStringLiteral("файл не записан, прежний файл не изменён")), qPrintable(full));
+        QVERIFY(f.open(QIODevice::ReadOnly));
+        QCOMPARE(f.readAll(), QByteArray("old report"));
+        QCOMPARE(QDir(dir.path()).entryList({QStringLiteral("old.pdf*")}, QDir::Files), QStringList{"old.pdf"});
+    }
+};
+
+QTEST_MAIN(DocumentTest)
+#include "document_test.moc"
