@@ -102,11 +102,129 @@ const Row kAstableRows[] = {
     {"tc2", "Срез tc2", "ts2", " мкс", 1e6, Judge::Factor, 3},
 };
 
+// The monostable: T1 cut off and T2 saturated at rest, one emitter resistor R1;
+// a trigger pulse through Ср, R and the diode Д; the output uк2. The trigger
+// source (internal resistance Rи) repeats at the required period.
+const Quantity kMonostableValues[] = {
+    {"Ek", "Ек", From::Stored, "Ek", 1, 3},
+    {"Rk2", "Rк2", From::Stored, "Rk2", 1, 6},
+    {"Rk1", "Rк1", From::Stored, "Rk1", 1, 7},
+    {"R1", "R1", From::Stored, "R1", 1, 8},
+    {"R3", "R3", From::Stored, "R3", 1, 8},
+    {"R2", "R2", From::Chosen, "Edit16", 1, 8, true, 0, "R2_calc"},
+    {"Rb2", "Rб2", From::Stored, "Rb2", 1, 9},
+    {"C", "С", From::Stored, "C", nF, 11},
+    {"R", "R", From::Stored, "R", 1, 13},
+    {"Ri", "Rи", From::Stored, "Ri", 1, 13},
+    {"Cp", "Ср", From::Middle, "Cr_lo", 1, 13, true, 0, "Cr_hi"},
+    {"ti", "tи", From::Stored, "ti", us, 1},
+    {"T", "Т", From::Stored, "T", us, 1},
+    {"Uki", "Uки", From::Stored, "Uki", 1, 2},
+    {"tv", "tв", From::Stored, "tv", 1, 11, false},
+    {"tf", "tф", From::Stored, "tf", 1, 11, false},
+    {"h21e", "h21э", From::Box, "Edit9"},
+    {"Ikbo", "Iкбо", From::Box, "Edit8", uA},
+    {"fgr", "fгр", From::Box, "Edit10", MHz},
+    {"tokr", "tокр", From::Box, "Edit24", 1, 0, false},
+};
+
+const Element kMonostableElements[] = {
+    {"VEK", "vee 0", "DC {-Ek}"},
+    {"VTR", "gen 0", "PULSE(0 5 {Td} 10n 10n 2u {T})"},
+    {"RI", "gen in", "{Ri}"},
+    {"CP", "in nin", "{Cp}"},
+    {"R", "nin vee", "{R}"},
+    {"D1", "nin c1", "DD"},
+    {"RK1", "vee c1", "{Rk1}"},
+    {"R3", "vee b1", "{R3}"},
+    {"R2", "b1 0", "{R2}"},
+    {"C", "c1 b2", "{C}"},
+    {"RB2", "vee b2", "{Rb2}"},
+    {"RK2", "vee c2", "{Rk2}"},
+    {"R1", "e 0", "{R1}"},
+    {"Q1", "c1 b1 e", "QP"},
+    {"Q2", "c2 b2 e", "QP"},
+};
+
+const Trace kMonostableTraces[] = {{"in", "uвх"}, {"c1", "uк1"}, {"c2", "uк2"}, {"b2", "uб2"}};
+
+// The follower monostable: T3 between the collector of T1 and С; the trigger
+// pulse into the base of T1 through Ср.
+const Quantity kFollowerValues[] = {
+    {"Ek", "Ек", From::Stored, "Ek", 1, 3},
+    {"Rk2", "Rк2", From::Stored, "Rk2", 1, 6},
+    {"Rk1", "Rк1", From::Stored, "Rk1", 1, 7},
+    {"R1", "R1", From::Stored, "R1", 1, 8},
+    {"R3", "R3", From::Stored, "R3", 1, 8},
+    {"R2", "R2", From::Chosen, "Edit16", 1, 8, true, 0, "R2_calc"},
+    {"Rb2", "Rб2", From::Stored, "Rb2", 1, 9},
+    {"Re", "Rэ", From::Stored, "Re", 1, 10},
+    {"C", "С", From::Stored, "C_calc", 1, 11},
+    {"Ri", "Rи", From::Stored, "Ri", 1, 13},
+    {"Cp", "Ср", From::Middle, "Cr_lo", 1, 13, true, 0, "Cr_hi"},
+    {"ti", "tи", From::Stored, "ti", us, 1},
+    {"T", "Т", From::Stored, "T", us, 1},
+    {"Uki", "Uки", From::Stored, "Uki", 1, 2},
+    {"tf", "tф", From::Middle, "tf_lo", 1, 12, false, 0, "tf_hi"},
+    {"h21e", "h21э", From::Box, "Edit9"},
+    {"Ikbo", "Iкбо", From::Box, "Edit8", uA},
+    {"fgr", "fгр", From::Box, "Edit10", MHz},
+    {"tokr", "tокр", From::Box, "Edit4", 1, 0, false},
+};
+
+const Element kFollowerElements[] = {
+    {"VEK", "vee 0", "DC {-Ek}"},
+    {"VTR", "gen 0", "PULSE(0 -3 {Td} 10n 10n 0.5u {T})"},
+    {"RI", "gen in", "{Ri}"},
+    {"CP", "in b1", "{Cp}"},
+    {"R3", "vee b1", "{R3}"},
+    {"R2", "b1 0", "{R2}"},
+    {"RK1", "vee c1", "{Rk1}"},
+    {"Q3", "vee c1 e3", "QP"},
+    {"RE", "e3 0", "{Re}"},
+    {"C", "e3 b2", "{C}"},
+    {"RB2", "vee b2", "{Rb2}"},
+    {"RK2", "vee c2", "{Rk2}"},
+    {"R1", "e 0", "{R1}"},
+    {"Q1", "c1 b1 e", "QP"},
+    {"Q2", "c2 b2 e", "QP"},
+};
+
+const Trace kFollowerTraces[] = {{"in", "uвх"}, {"c1", "uк1"}, {"c2", "uк2"}, {"b2", "uб2"}, {"e3", "uэ3"}};
+
+// Edges are compared, not judged: the monostables' trailing edge holds a recovery tail.
+const Row kMonostableRows[] = {
+    {"ti", "Длительность импульса tи", "ti", " мкс", 1e6, Judge::Within, 0.05},
+    {"U", "Амплитуда Uки", "Uki", " В", 1, Judge::Amplitude},
+    {"tv", "Время восстановления tв", "tv", " мкс", 1e6, Judge::Within, 0.15},
+    {"tf", "Фронт tф", "tf", " мкс", 1e6, Judge::Shown},
+    {"tc", "Срез tc", "tf", " мкс", 1e6, Judge::Shown},
+    {"fired", "Все запуски сработали, импульсы равны", nullptr, "", 1, Judge::Yes},
+    {"sat", "Т1 и Т2 насыщаются", nullptr, "", 1, Judge::Yes},
+};
+
+const Row kFollowerRows[] = {
+    {"ti", "Длительность импульса tи", "ti", " мкс", 1e6, Judge::Within, 0.10},
+    {"U", "Амплитуда Uки", "Uki", " В", 1, Judge::Amplitude},
+    {"tv", "Время восстановления tв", nullptr, " мкс", 1e6, Judge::Shown},
+    {"tf", "Фронт tф", "tf", " мкс", 1e6, Judge::Shown},
+    {"tc", "Срез tc", "tf", " мкс", 1e6, Judge::Shown},
+    {"fired", "Все запуски сработали, импульсы равны", nullptr, "", 1, Judge::Yes},
+    {"sat", "Т1 и Т2 насыщаются", nullptr, "", 1, Judge::Yes},
+};
+
+const char kDiode[] = ".model DD D(IS=1n RS=10 CJO=2p)";
+const char *const kCommonEmitter[] = {"e"};
+
 const Circuit kCircuits[] = {
     {"Form2", "astable multivibrator", Kind::Astable, kAstableValues, kAstableElements, kAstableStart,
      kAstableTraces, kAstableRows},
     {"Form4", "astable multivibrator with controlled bias", Kind::Astable, kBiasAstableValues,
      kBiasAstableElements, kAstableStart, kAstableTraces, kAstableRows},
+    {"Form5", "monostable multivibrator", Kind::Monostable, kMonostableValues, kMonostableElements, "",
+     kMonostableTraces, kMonostableRows, kDiode, kCommonEmitter},
+    {"Form6", "monostable multivibrator with an emitter follower", Kind::Monostable, kFollowerValues,
+     kFollowerElements, "", kFollowerTraces, kFollowerRows, "", kCommonEmitter},
 };
 
 // "a, b и c"
@@ -179,6 +297,12 @@ Extraction extract(const Circuit &circuit, const Sources &sources)
             takeStored(q, lo == 0 || hi == 0 ? 0.0 : (lo + hi) / 2);
             break;
         }
+        case From::Chosen:
+            if (sources.text(q.source).trimmed().isEmpty()) {
+                takeStored(q, storedValue(q.upper));
+                break;
+            }
+            [[fallthrough]];
         case From::Box: {
             const QString text = sources.text(q.source).trimmed();
             const QString name = boxName(sources.caption(q.source));
@@ -234,6 +358,9 @@ Extraction extract(const Circuit &circuit, const Sources &sources)
                      .arg(listed(negativeStored));
     if (parts.isEmpty() && circuit.kind == Kind::Astable && !(design.value("T") > design.value("ti1")))
         parts << QStringLiteral("Период Т должен быть больше длительности импульса tи1: исправьте их и выполните шаг "
+                                "1 снова.");
+    if (parts.isEmpty() && circuit.kind == Kind::Monostable && !(design.value("T") > design.value("ti")))
+        parts << QStringLiteral("Период Т должен быть больше длительности импульса tи: исправьте их и выполните шаг "
                                 "1 снова.");
     if (!parts.isEmpty())
         return {std::nullopt, QStringLiteral("Схему пока нельзя моделировать. ") + parts.join(u' ')};

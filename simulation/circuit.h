@@ -20,6 +20,7 @@ enum class From {
     Stored, // a value a step stores: the chosen one where the window has a "Примем" box
     Box,    // an input box, read as typed now (the transistors' data, the temperature)
     Middle, // the middle of a range whose ends two steps store (`source` .. `upper`)
+    Chosen, // an input box of a chosen value no step reads (`source`); empty: the computed `upper`
 };
 
 // One value of the design, converted to volts, ohms, farads, seconds or amperes.
@@ -32,7 +33,7 @@ struct Quantity {
     int step = 0;              // the step that stores it (From::Stored, From::Middle)
     bool needed = true;        // without it nothing is simulated; otherwise it is shown as missing
     double fallback = 0;       // From::Box: taken when the box is empty (0: the box must be filled)
-    const char *upper = nullptr; // From::Middle: the stored upper end
+    const char *upper = nullptr; // From::Middle: the stored upper end; From::Chosen: the computed value
 };
 
 // One netlist line: SPICE name, nodes, and the value, where {Q} stands for
@@ -57,6 +58,7 @@ enum class Judge {
     Amplitude, // at least the required amplitude, at most the supply voltage
     Factor,    // within a factor of `tolerance` either way
     Shown,     // compared, not judged
+    Yes,       // a check: "да" when it holds
 };
 
 // One row of the table: quantity | procedure | simulated | ratio.
@@ -76,9 +78,11 @@ struct Circuit {
     Kind kind;
     std::span<const Quantity> quantities;
     std::span<const Element> elements;
-    const char *initial;  // ".ic" line (astables: one transistor starts cut off)
+    const char *initial;  // ".ic" line (astables: one transistor starts cut off); empty: none
     std::span<const Trace> traces;
     std::span<const Row> rows;
+    const char *models = ""; // model lines besides the transistors'
+    std::span<const char *const> measured = {}; // nodes written for the measures only
 };
 
 // The circuit of a calculator window; null for a window that has none.

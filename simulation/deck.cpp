@@ -44,13 +44,26 @@ QString spiceNumber(double v)
     return QString::number(v, 'g', 12); // QString::number ignores the locale
 }
 
-Deck buildDeck(const Circuit &circuit, const Design &design, double temperature)
+double triggerDelay(const Design &design)
+{
+    return kTriggerDelay * design.value("T");
+}
+
+Deck buildDeck(const Circuit &circuit, const Design &given, double temperature)
 {
     Deck deck;
+    Design design = given;
     const double period = needed(design, QStringLiteral("T"));
-    const double pulse = needed(design, QStringLiteral("ti1"));
-    deck.stop = kPeriods * period;
-    const double step = kStepPart * std::min(pulse, period - pulse);
+    double step = 0;
+    if (circuit.kind == Kind::Astable) {
+        const double pulse = needed(design, QStringLiteral("ti1"));
+        deck.stop = kPeriods * period;
+        step = kStepPart * std::min(pulse, period - pulse);
+    } else {
+        design.values.insert(QStringLiteral("Td"), triggerDelay(design));
+        deck.stop = triggerDelay(design) + kTriggers * period;
+        step = kStepPart * needed(design, QStringLiteral("ti"));
+    }
 
     QStringList lines;
     lines << QStringLiteral("* Korvant: %1").arg(QString::fromLatin1(circuit.title));
@@ -63,17 +76,25 @@ Deck buildDeck(const Circuit &circuit, const Design &design, double temperature)
                       spiceNumber(needed(design, QStringLiteral("TR"))), spiceNumber(model::cje),
                       spiceNumber(model::cjc), spiceNumber(model::rb), spiceNumber(model::eg))
                  .arg(spiceNumber(model::xti), spiceNumber(model::tnom));
+    if (*circuit.models)
+        lines << QString::fromLatin1(circuit.models);
     // Gear integration: the trapezoidal rule rings on the edges.
     lines << QStringLiteral(".options method=gear tnom=%1").arg(spiceNumber(model::tnom));
     lines << QStringLiteral(".temp %1").arg(spiceNumber(temperature));
-    lines << expand(circuit.initial, design);
-    lines << QStringLiteral(".tran %1 %2 0 %1 uic").arg(spiceNumber(step), spiceNumber(deck.stop));
+    if (*circuit.initial) {
+        lines << expand(circuit.initial, design);
+        lines << QStringLiteral(".tran %1 %2 0 %1 uic").arg(spiceNumber(step), spiceNumber(deck.stop));
+    } else {
+        lines << QStringLiteral(".tran %1 %2 0 %1").arg(spiceNumber(step), spiceNumber(deck.stop));
+    }
     lines << QStringLiteral(".end");
     deck.netlist = lines.join(u'\n') + u'\n';
 
     deck.file = QStringLiteral("traces.txt");
     for (const Trace &t : circuit.traces)
         deck.vectors << QStringLiteral("v(%1)").arg(QString::fromLatin1(t.node));
+    for (const char *node : circuit.measured)
+        deck.vectors << QStringLiteral("v(%1)").arg(QString::fromLatin1(node));
     // In batch mode a control block that runs must end in quit, or the
     // analysis runs a second time.
     deck.control = QStringLiteral(".control\nset wr_singlescale\nset wr_vecnames\nrun\nwrdata %1 %2\nquit\n.endc\n")

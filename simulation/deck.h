@@ -11,9 +11,14 @@ struct Deck {
     QString netlist;     // runs as it is in any SPICE
     QString control;     // our run's additions: write the traces, quit
     double stop = 0;     // simulated time, seconds
-    QStringList vectors; // the written columns after the time: "v(c1)", ...
+    QStringList vectors; // the written columns after the time: the traces, then nodes measured only
     QString file;        // the file the traces are written to
 };
+
+// Monostables: trigger pulses repeat at the period T from a delay on.
+constexpr int kTriggers = 4;
+constexpr double kTriggerDelay = 0.2; // of T
+double triggerDelay(const Design &design);
 
 // Throws std::logic_error when the design lacks a value the circuit names.
 Deck buildDeck(const Circuit &circuit, const Design &design, double temperature);

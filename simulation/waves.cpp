@@ -122,14 +122,20 @@ QList<double> crossings(const QList<double> &time, const QList<double> &v, doubl
 
 Pulses pulses(const QList<double> &time, const QList<double> &v, double from)
 {
-    Pulses p;
     const qsizetype first = std::lower_bound(time.begin(), time.end(), from) - time.begin();
     if (first >= time.size())
-        return p;
+        return {};
     const auto [lo, hi] = std::minmax_element(v.begin() + first, v.end());
-    p.low = *lo;
-    p.high = *hi;
-    if (!(p.high > p.low))
+    return pulses(time, v, from, *lo, *hi);
+}
+
+Pulses pulses(const QList<double> &time, const QList<double> &v, double from, double low, double high)
+{
+    Pulses p;
+    const qsizetype first = std::lower_bound(time.begin(), time.end(), from) - time.begin();
+    p.low = low;
+    p.high = high;
+    if (first >= time.size() || !(p.high > p.low))
         return p;
     auto at = [&](double part) { return p.low + part * (p.high - p.low); };
     p.rises = crossings(time, v, at(0.5), true, first);

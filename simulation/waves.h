@@ -34,6 +34,8 @@ struct Pulses {
 };
 
 Pulses pulses(const QList<double> &time, const QList<double> &v, double from);
+// The same between two given levels.
+Pulses pulses(const QList<double> &time, const QList<double> &v, double from, double low, double high);
 
 // The times at which `v` crosses `level`, rising or falling, interpolated.
 QList<double> crossings(const QList<double> &time, const QList<double> &v, double level, bool rising,

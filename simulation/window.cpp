@@ -85,7 +85,7 @@ SimulationWindow::SimulationWindow(QWidget *calculator) : QWidget(calculator, Qt
     table_->horizontalHeader()->setSectionResizeMode(QHeaderView::ResizeToContents);
     table_->setSizeAdjustPolicy(QAbstractScrollArea::AdjustToContents);
 
-    auto *splitter = new QSplitter;
+    auto *splitter = splitter_ = new QSplitter;
     splitter->addWidget(charts_);
     splitter->addWidget(table_);
     splitter->setStretchFactor(0, 1);
@@ -169,6 +169,8 @@ void SimulationWindow::simulate(const Circuit &circuit, const Design &design, co
 // One chart per trace, stacked, zoomed together along the time axis.
 void SimulationWindow::makeCharts()
 {
+    // The plot takes three fifths of the width the window was given.
+    splitter_->setSizes({width() * 3 / 5, width() * 2 / 5});
     for (size_t i = 0; i < circuit_->traces.size(); ++i) {
         auto *chart = new QChart;
         chart->legend()->hide();
@@ -392,8 +394,8 @@ bool SimulationWindow::saveCsv(const QString &path)
         text += '\n';
         for (qsizetype k = 0; k < waves_.time.size(); ++k) {
             text += QByteArray::number(waves_.time[k], 'g', 9);
-            for (const QList<double> &v : std::as_const(waves_.values))
-                text += ',' + QByteArray::number(v[k], 'g', 9);
+            for (size_t i = 0; i < circuit_->traces.size(); ++i)
+                text += ',' + QByteArray::number(waves_.values[qsizetype(i)][k], 'g', 9);
             text += '\n';
         }
         return f.write(text) == text.size();

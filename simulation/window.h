@@ -15,6 +15,7 @@ class QChartView;
 class QComboBox;
 class QLabel;
 class QProgressBar;
+class QSplitter;
 class QPushButton;
 class QTableWidget;
 class QValueAxis;
@@ -74,6 +75,7 @@ private:
     QComboBox *temperature_;
     QLabel *model_, *status_;
     QWidget *charts_;
+    QSplitter *splitter_;
     QList<QChartView *> views_;
     QTableWidget *table_;
     QProgressBar *progress_;
