@@ -101,7 +101,8 @@ Measurement measureMonostable(const Circuit &c, const Design &design, const Wave
     int fired = 0;
     for (int k = 0; k < kTriggers; ++k) {
         const double t0 = first + k * period, t1 = std::min(t0 + period - before, time.last());
-        const qsizetype from = std::lower_bound(time.begin(), time.end(), t0) - time.begin();
+        // The window opens a little before the trigger, so that it holds the pulse's first edge.
+        const qsizetype from = std::lower_bound(time.begin(), time.end(), t0 - before / 2) - time.begin();
         const qsizetype to = std::lower_bound(time.begin(), time.end(), t1) - time.begin();
         if (to <= from + 2)
             break;
@@ -111,7 +112,7 @@ Measurement measureMonostable(const Circuit &c, const Design &design, const Wave
         const QList<double> t(time.begin() + from, time.begin() + to), v(out.begin() + from, out.begin() + to);
         // The top: the level in the middle of the expected pulse, clear of the edges' spikes.
         const double level = at(time, out, t0 + design.value("ti") / 2);
-        const Pulses p = pulses(t, v, t0, rest, level > rest + 0.1 * ek ? level : top);
+        const Pulses p = pulses(t, v, t.first(), rest, level > rest + 0.1 * ek ? level : top);
         if (p.rises.isEmpty())
             continue;
         const auto fall = std::upper_bound(p.falls.begin(), p.falls.end(), p.rises.first());

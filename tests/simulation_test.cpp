@@ -59,6 +59,25 @@ Window biasAstableExample()
             {{"Edit10", "40"}, {"Edit9", ""}, {"Edit11", "10"}, {"Edit5", "40"}}};
 }
 
+// The monostable worked example as its fourteen steps leave it; R2 not typed.
+Window monostableExample()
+{
+    return {{{"Ek", 15}, {"Rk2", 1000}, {"Rk1", 2500}, {"R1", 330}, {"R3", 51000}, {"R2_calc", 12064.5161290323},
+             {"Rb2", 47000}, {"C", 3.3}, {"R", 13000}, {"Ri", 600}, {"Cr_lo", 1.22549019607843e-08},
+             {"Cr_hi", 1.47058823529412e-08}, {"ti", 100}, {"T", 1000}, {"Uki", 10}, {"tv", 3.3e-05}, {"tf", 9.6e-08}},
+            {{"Edit9", "60"}, {"Edit8", "5"}, {"Edit10", "5"}, {"Edit16", ""}, {"Edit24", "50"}}};
+}
+
+// The emitter-follower monostable worked example.
+Window followerExample()
+{
+    return {{{"Ek", 15}, {"Rk2", 75}, {"Rk1", 200}, {"R1", 24}, {"R3", 5600}, {"R2_calc", 1708.47457627119},
+             {"Rb2", 3300}, {"Re", 97.2535458167741}, {"C_calc", 4.93240436031704e-09}, {"Ri", 1000},
+             {"Cr_lo", 1.62760416666667e-08}, {"Cr_hi", 1.953125e-08}, {"ti", 10}, {"T", 100}, {"Uki", 10},
+             {"tf_lo", 5.6e-09}, {"tf_hi", 6.4e-09}},
+            {{"Edit9", "60"}, {"Edit8", "1"}, {"Edit10", "100"}, {"Edit16", ""}, {"Edit4", "50"}}};
+}
+
 QStringList elementLines(const QString &netlist)
 {
     QStringList out;
@@ -98,13 +117,21 @@ TEST_P(NetlistTest, HoldsTheCircuitWithTheDesignValues)
     const Deck deck = buildDeck(*circuitFor(QString::fromLatin1(c.form)), *e.design, 20);
     EXPECT_EQ(elementLines(deck.netlist), sorted(c.elements)) << deck.netlist.toStdString();
     const QStringList lines = deck.netlist.split(u'\n');
-    for (const QString &line : c.lines)
-        EXPECT_TRUE(lines.contains(line)) << line.toStdString() << "\n" << deck.netlist.toStdString();
+    for (const QString &line : c.lines) {
+        if (!line.startsWith(QStringLiteral("wrdata"))) {
+            EXPECT_TRUE(lines.contains(line)) << line.toStdString() << "\n" << deck.netlist.toStdString();
+        }
+    }
     EXPECT_FALSE(deck.netlist.contains(QRegularExpression(QStringLiteral("\\d,\\d"))));
     EXPECT_TRUE(deck.netlist.endsWith(QStringLiteral(".end\n")));
     // The run adds the writing of the four traces and a quit, before ".end".
     const QString run = runnable(deck);
-    EXPECT_TRUE(run.contains(QStringLiteral("wrdata traces.txt v(c1) v(c2) v(b1) v(b2)\nquit\n.endc\n.end\n")));
+    EXPECT_TRUE(run.endsWith(QStringLiteral("\nquit\n.endc\n.end\n")));
+    for (const QString &line : c.lines) {
+        if (line.startsWith(QStringLiteral("wrdata"))) {
+            EXPECT_TRUE(run.split(u'\n').contains(line)) << run.toStdString();
+        }
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -117,14 +144,27 @@ INSTANTIATE_TEST_SUITE_P(
                     {".model QP PNP(IS=9.80769230769e-07 BF=50 BR=1 TF=1.59154943092e-08 TR=1.59154943092e-07 "
                      "CJE=1e-11 CJC=5e-12 RB=50 EG=0.67 XTI=3 TNOM=20)",
                      ".options method=gear tnom=20", ".temp 20", ".ic v(c1)=0 v(b1)=-0.3 v(c2)=-12 v(b2)=12",
-                     ".tran 1e-07 0.0003 0 1e-07 uic"}},
+                     ".tran 1e-07 0.0003 0 1e-07 uic", "wrdata traces.txt v(c1) v(c2) v(b1) v(b2)"}},
         NetlistCase{"bias_astable", biasAstableExample(), "Form4",
                     {"VEK vee 0 DC -12", "RKPP1 vee j1 500", "RKP1 j1 c1 500", "RKPP2 vee j2 500", "RKP2 j2 c2 500",
                      "RB1 j1 b2 20000", "RB2 j2 b1 20000", "C1 c1 b2 4.7e-09", "C2 c2 b1 9.1e-09", "RN c1 0 10000",
                      "Q1 c1 b1 0 QP", "Q2 c2 b2 0 QP"},
                     {".model QP PNP(IS=9.7619047619e-07 BF=40 BR=1 TF=1.59154943092e-08 TR=1.59154943092e-07 "
                      "CJE=1e-11 CJC=5e-12 RB=50 EG=0.67 XTI=3 TNOM=20)",
-                     ".tran 1e-06 0.0018 0 1e-06 uic"}}),
+                     ".tran 1e-06 0.0018 0 1e-06 uic"}},
+        NetlistCase{"monostable", monostableExample(), "Form5",
+                    {"VEK vee 0 DC -15", "VTR gen 0 PULSE(0 5 0.0002 10n 10n 2u 0.001)", "RI gen in 600",
+                     "CP in nin 1.34803921569e-08", "R nin vee 13000", "D1 nin c1 DD", "RK1 vee c1 2500",
+                     "R3 vee b1 51000", "R2 b1 0 12064.516129", "C c1 b2 3.3e-09", "RB2 vee b2 47000",
+                     "RK2 vee c2 1000", "R1 e 0 330", "Q1 c1 b1 e QP", "Q2 c2 b2 e QP"},
+                    {".model DD D(IS=1n RS=10 CJO=2p)", ".tran 1e-06 0.0042 0 1e-06",
+                     "wrdata traces.txt v(in) v(c1) v(c2) v(b2) v(e)"}},
+        NetlistCase{"follower_monostable", followerExample(), "Form6",
+                    {"VEK vee 0 DC -15", "VTR gen 0 PULSE(0 -3 2e-05 10n 10n 0.5u 0.0001)", "RI gen in 1000",
+                     "CP in b1 1.79036458333e-08", "R3 vee b1 5600", "R2 b1 0 1708.47457627", "RK1 vee c1 200",
+                     "Q3 vee c1 e3 QP", "RE e3 0 97.2535458168", "C e3 b2 4.93240436032e-09", "RB2 vee b2 3300",
+                     "RK2 vee c2 75", "R1 e 0 24", "Q1 c1 b1 e QP", "Q2 c2 b2 e QP"},
+                    {".tran 1e-07 0.00042 0 1e-07", "wrdata traces.txt v(in) v(c1) v(c2) v(b2) v(e3) v(e)"}}),
     [](const auto &info) { return std::string(info.param.name); });
 
 TEST(Netlist, TemperatureLine)
@@ -181,6 +221,21 @@ INSTANTIATE_TEST_SUITE_P(
                     "Схему пока нельзя моделировать. Значение в поле «Обратный ток коллектора» должно быть больше "
                     "нуля."}),
     [](const auto &info) { return std::string(info.param.name); });
+
+TEST(Extraction, ChosenValueWithoutAStepTakesTheBoxElseTheComputedOne)
+{
+    Window w = monostableExample();
+    ASSERT_TRUE(w.extract("Form5").design);
+    EXPECT_DOUBLE_EQ(w.extract("Form5").design->value("R2"), 12064.5161290323);
+    w.boxes["Edit16"] = "12000";
+    EXPECT_DOUBLE_EQ(w.extract("Form5").design->value("R2"), 12000);
+    EXPECT_DOUBLE_EQ(w.extract("Form5").design->value("Cp"), (1.22549019607843e-08 + 1.47058823529412e-08) / 2);
+    w.boxes["Edit16"] = "12 кОм";
+    EXPECT_EQ(w.extract("Form5").problem.toStdString(), "Схему пока нельзя моделировать. В поле «Edit16» не число: «12 кОм».");
+    w.boxes["Edit16"] = "";
+    w.stored["R2_calc"] = 0;
+    EXPECT_EQ(w.extract("Form5").problem.toStdString(), "Схему пока нельзя моделировать. Выполните шаг 8.");
+}
 
 TEST(Extraction, EmptyReverseCurrentBoxTakesTheDefault)
 {
@@ -335,6 +390,73 @@ TEST(Measure, AstableThatDoesNotOscillate)
         EXPECT_TRUE(r.outside) << r.key.toStdString();
     }
 }
+
+// A monostable's traces: trigger k at 0,2·T + k·T gives an output pulse of
+// `widths[k]` (0: none) on uк2, from −4 V at rest to −15 V; uк1 recovers after it.
+Waves monostableWaves(const QList<double> &widths, double vce2 = -0.15)
+{
+    Waves w;
+    const double T = 1e-3;
+    QList<double> in, c1, c2, b2, e;
+    for (int i = 0; i <= 4200; ++i) {
+        const double t = i * 1e-6;
+        double out = -4, uk1 = -15;
+        for (int k = 0; k < widths.size(); ++k) {
+            const double t0 = 0.2 * T + k * T;
+            if (widths[k] > 0 && t >= t0 && t < t0 + widths[k])
+                out = -15, uk1 = -3.9;
+            else if (widths[k] > 0 && t >= t0 + widths[k] && t < t0 + T)
+                uk1 = -15 + 11.1 * std::exp(-(t - t0 - widths[k]) / 8e-6);
+        }
+        w.time << t;
+        in << 0;
+        c1 << uk1;
+        c2 << (out == -4 ? -3.75 + vce2 : out);
+        b2 << -4;
+        e << -3.75;
+    }
+    w.values = {in, c1, c2, b2, e};
+    return w;
+}
+
+struct MonostableCase {
+    const char *name;
+    QList<double> widths;
+    double vce2;
+    bool fired, saturated;
+    const char *failure;
+};
+
+class MonostableTest : public ::testing::TestWithParam<MonostableCase> {};
+
+TEST_P(MonostableTest, FiresOnEveryTriggerWithEqualPulses)
+{
+    const MonostableCase &c = GetParam();
+    const Extraction e = monostableExample().extract("Form5");
+    ASSERT_TRUE(e.design);
+    const Measurement m = measure(*circuitFor(u"Form5"), *e.design, monostableWaves(c.widths, c.vce2), u',');
+    EXPECT_EQ(m.values.value("fired"), c.fired ? 1 : 0);
+    EXPECT_EQ(m.values.value("sat"), c.saturated ? 1 : 0);
+    EXPECT_EQ(m.failure.toStdString(), c.failure);
+    if (c.fired) {
+        EXPECT_NEAR(m.values["ti"], 95e-6, 1.5e-6);
+        EXPECT_NEAR(m.values["U"], 11.25 + c.vce2, 0.01);
+        EXPECT_NEAR(m.values["tv"], 32e-6, 1.5e-6); // 4 time constants of 8 µs
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Triggers, MonostableTest,
+    ::testing::Values(MonostableCase{"all_fire", {95e-6, 95e-6, 95e-6, 95e-6}, -0.15, true, true, ""},
+                      MonostableCase{"one_misses", {95e-6, 95e-6, 0, 95e-6}, -0.15, false, true,
+                                     "Схема работает не так, как рассчитана: сработали 3 запуска из 4."},
+                      MonostableCase{"pulses_differ", {95e-6, 95e-6, 90e-6, 95e-6}, -0.15, false, true,
+                                     "Схема работает не так, как рассчитана: длительности импульсов расходятся больше "
+                                     "чем на 1 %."},
+                      MonostableCase{"not_saturated", {95e-6, 95e-6, 95e-6, 95e-6}, -1.2, true, false,
+                                     "Схема работает не так, как рассчитана: транзисторы не насыщаются: Uкэ2 = -1,2 В "
+                                     "в исходном состоянии, Uкэ1 = -0,15 В в импульсе."}),
+    [](const auto &info) { return std::string(info.param.name); });
 
 struct JudgeCase {
     const char *name;

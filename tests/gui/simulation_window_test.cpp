@@ -1,4 +1,4 @@
-// "Проверка → Моделирование схемы…" of the astable windows: the menu, designs
+// "Проверка → Моделирование схемы…" of the calculator windows: the menu, designs
 // that are not complete, the simulation window's table, temperatures and
 // exports, and every run that ends early leaving no ngspice process behind.
 #include "testutil.h"
@@ -104,6 +104,8 @@ private slots:
         QTest::addColumn<QString>("form");
         QTest::newRow("astable") << "Form2";
         QTest::newRow("controlled bias") << "Form4";
+        QTest::newRow("monostable") << "Form5";
+        QTest::newRow("emitter follower") << "Form6";
     }
 
     void menuFollowsTheFileMenu()
