@@ -10,6 +10,7 @@
 
 #include <span>
 
+class QColor;
 class QLabel;
 class QLineEdit;
 class QPushButton;
@@ -92,6 +93,11 @@ void fitToFonts(const Controls &controls);
 // What a common desktop frame adds around a window's client area. The sizes in
 // the window tables are outer sizes, frame included.
 inline constexpr QSize kFrame(16, 39);
+
+// How far apart two colours are in lightness, as the WCAG contrast ratio: from
+// 1 (the same) to 21 (black on white). Text reads well from kReadableContrast on.
+double contrastRatio(const QColor &a, const QColor &b);
+inline constexpr double kReadableContrast = 4.5;
 
 // Frame of every window: sizeable, system menu and minimise button, no maximise.
 void setupFrame(QWidget *window, const QString &caption, QSize outerSize);

@@ -7,12 +7,15 @@
 #include "../calculators/unit5.h"
 #include "../calculators/unit6.h"
 
+#include <QApplication>
 #include <QCloseEvent>
 #include <QCoreApplication>
 #include <QDesktopServices>
 #include <QLabel>
 #include <QMouseEvent>
 #include <QUrl>
+
+#include <functional>
 
 namespace korvant {
 
@@ -27,6 +30,26 @@ QString supportPageShort()
         path.chop(1);
     return url.host() + path;
 }
+
+// Calls `then` whenever the application's palette changes: a new desktop theme.
+class PaletteWatcher : public QObject {
+public:
+    PaletteWatcher(QObject *parent, std::function<void()> then) : QObject(parent), then_(std::move(then))
+    {
+        qApp->installEventFilter(this);
+    }
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        if (watched == qApp && event->type() == QEvent::ApplicationPaletteChange)
+            then_();
+        return false;
+    }
+
+private:
+    std::function<void()> then_;
+};
 
 const Control kForm1[] = {
     {Kind::Heading, "Label1", 18, 18, 625, 19, "\"Korvant\" - программа инженерного расчёта схем мультивибраторов"},
@@ -47,10 +70,7 @@ TForm1::TForm1(const Windows &windows, QWidget *parent) : QWidget(parent), windo
 {
     setObjectName(QStringLiteral("Form1"));
     setupFrame(this, QStringLiteral("Korvant"), QSize(683, 325));
-    // The colour of an inactive window title on the desktop the design comes from.
-    QPalette p = palette();
-    p.setColor(QPalette::Window, QColor(0xBF, 0xCD, 0xDB));
-    setPalette(p);
+    fitColours();
     setAutoFillBackground(true);
     auto *content = new QWidget;
     content->setObjectName(QStringLiteral("content"));
@@ -66,11 +86,29 @@ TForm1::TForm1(const Windows &windows, QWidget *parent) : QWidget(parent), windo
     // Made smaller than its design (a small screen), the window scrolls.
     content->setFixedSize(size());
     scrollInside(this, content);
+    new PaletteWatcher(this, [this] { fitColours(); }); // the desktop's theme may change
     connect(controls_.button("Button1"), &QPushButton::clicked, this, &TForm1::Button1Click);
     connect(controls_.button("Button2"), &QPushButton::clicked, this, &TForm1::Button2Click);
     connect(controls_.button("Button3"), &QPushButton::clicked, this, &TForm1::Button3Click);
     connect(controls_.button("Button4"), &QPushButton::clicked, this, &TForm1::Button4Click);
 }
+
+void TForm1::fitColours()
+{
+    // The colour of an inactive window title on the desktop the design comes
+    // from; the theme's text colour on it where that reads (a light theme's),
+    // else black (a dark theme's light text would barely show).
+    const QColor ground(0xBF, 0xCD, 0xDB);
+    const QColor themeText = QApplication::palette(this).color(QPalette::WindowText);
+    const QColor text = contrastRatio(themeText, ground) >= kReadableContrast ? themeText : QColor(Qt::black);
+    if (palette().color(QPalette::Window) == ground && palette().color(QPalette::WindowText) == text)
+        return;
+    QPalette p = palette();
+    p.setColor(QPalette::Window, ground);
+    p.setColor(QPalette::WindowText, text);
+    setPalette(p);
+}
+
 
 void TForm1::Button1Click() { showWindow(built().Form2); }
 void TForm1::Button2Click() { showWindow(built().Form4); }

@@ -30,6 +30,8 @@ protected:
 
 private:
     const Windows &built() const;
+    // Its own light ground, with text that reads on it whatever the theme.
+    void fitColours();
 
     const Windows &windows_;
     Controls controls_;
