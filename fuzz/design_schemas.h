@@ -3,7 +3,7 @@
 // from real design files; the reader is fuzzed against these.
 #pragma once
 
-#include "designfile.h"
+#include "../designfile/designfile.h"
 
 namespace korvant::fuzz {
 
