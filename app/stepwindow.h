@@ -4,6 +4,7 @@
 #pragma once
 
 #include "formbuilder.h"
+#include "messagebox.h"
 #include "numbers.h"
 
 #include <QLineEdit>
@@ -18,16 +19,6 @@ class QMenuBar;
 class QScrollArea;
 
 namespace korvant {
-
-// The user's decimal separator, from the locale.
-QChar decimalSeparator();
-
-// Shows the error box for a failed step: title "Korvant", error icon, OK.
-void showErrorBox(QWidget *parent, const QString &message);
-
-// Runs a handler; any fault it throws becomes the error box, so that no
-// exception reaches Qt's event loop.
-void runGuarded(QWidget *parent, const std::function<void()> &handler);
 
 // One value a calculator's steps store, by its name in the code.
 struct StoredRef {

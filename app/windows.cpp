@@ -8,6 +8,7 @@
 #include "../calculators/unit4.h"
 #include "../calculators/unit5.h"
 #include "../calculators/unit6.h"
+#include "../simulation/menu.h"
 
 #include <QApplication>
 #include <QEvent>
@@ -84,6 +85,8 @@ void Program::buildRest()
     windows_.Form5 = new TForm5;
     windows_.Form6 = new TForm6;
     attachDocuments(windows_);
+    for (StepWindow *w : std::initializer_list<StepWindow *>{windows_.Form2, windows_.Form4, windows_.Form5, windows_.Form6})
+        addSimulationMenu(w);
 }
 
 Program::~Program()

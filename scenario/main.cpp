@@ -5,13 +5,19 @@
 
 #include "../app/document.h"
 #include "../app/formbuilder.h"
+#include "../app/messagebox.h"
+#include "../app/numbers.h"
 #include "../app/windows.h"
 
+#include <QAction>
 #include <QApplication>
+#include <QEventLoop>
 #include <QFile>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QTableWidget>
+#include <QTimer>
 
 #include <cstdio>
 #include <cstdlib>
@@ -161,13 +167,90 @@ private:
             out(words[1].text + u' ' + quote(*text));
             return true;
         }
+        if (command == u"simulate") {
+            if (!arity(words, 1))
+                return false;
+            return simulate();
+        }
         if (command == u"expect")
             return expect(words);
         return fatal(QStringLiteral("unknown command %1").arg(command));
     }
 
+    // "Проверка → Моделирование схемы…" of the current window at 20 °C: one
+    // line per row of the simulation window's table, then its failure if any.
+    bool simulate()
+    {
+        if (!current_)
+            return fatal(QStringLiteral("no current window: use show FormN first"));
+        auto *action = current_->findChild<QAction *>(QStringLiteral("actionSimulate"));
+        if (!action)
+            return fatal(QStringLiteral("%1 has no simulation").arg(current_->objectName()));
+        clicked_ = true;
+        lastError_ = runAnswering([action] { action->trigger(); });
+        if (lastError_) {
+            out(QStringLiteral("error %1 %2").arg(quote(lastError_->title), quote(lastError_->text)));
+            return true;
+        }
+        QWidget *window = current_->findChild<QWidget *>(QStringLiteral("SimulationWindow"));
+        if (!window)
+            return fatal(QStringLiteral("no simulation window opened"));
+        QEventLoop loop;
+        QObject::connect(window, SIGNAL(finished()), &loop, SLOT(quit()));
+        QTimer::singleShot(120'000, &loop, &QEventLoop::quit);
+        if (window->property("busy").toBool())
+            loop.exec();
+        if (window->property("busy").toBool())
+            return fatal(QStringLiteral("the simulation did not end within two minutes"));
+        ratios_.clear();
+        if (auto *table = window->findChild<QTableWidget *>(QStringLiteral("results")))
+            for (int r = 0; r < table->rowCount(); ++r) {
+                ratios_.insert(table->item(r, 0)->data(Qt::UserRole).toString(), table->item(r, 3)->text());
+                out(QStringLiteral("sim %1 %2 %3")
+                        .arg(table->item(r, 0)->data(Qt::UserRole).toString(), quote(table->item(r, 1)->text()),
+                             quote(table->item(r, 2)->text())));
+            }
+        const QString failure = window->property("failure").toString();
+        if (!failure.isEmpty()) {
+            lastError_ = ErrorBox{QStringLiteral("Korvant"), failure};
+            out(QStringLiteral("error %1 %2").arg(quote(lastError_->title), quote(lastError_->text)));
+        }
+        return true;
+    }
+
+    // expect ratio NAME "LO" "HI": the ratio of the last simulation's row NAME lies in [LO, HI].
+    bool expectRatio(const QList<Word> &words)
+    {
+        if (words.size() != 5 || words[2].quoted || !words[3].quoted || !words[4].quoted)
+            return fatal(QStringLiteral("expect ratio takes a row name and two quoted numbers"));
+        const auto row = ratios_.constFind(words[2].text);
+        if (row == ratios_.constEnd()) {
+            fail(QStringLiteral("no simulated row %1").arg(words[2].text));
+            return true;
+        }
+        try {
+            const long double lo = parseNumber(words[3].text, decimalSeparator()).value();
+            const long double hi = parseNumber(words[4].text, decimalSeparator()).value();
+            long double ratio = 0;
+            try {
+                ratio = parseNumber(*row, decimalSeparator()).value();
+            } catch (const CalcError &) {
+                fail(QStringLiteral("ratio %1: no ratio, found %2").arg(words[2].text, quote(*row)));
+                return true;
+            }
+            if (!(ratio >= lo && ratio <= hi))
+                fail(QStringLiteral("ratio %1: expected %2...%3, found %4")
+                         .arg(words[2].text, words[3].text, words[4].text, *row));
+        } catch (const CalcError &) {
+            return fatal(QStringLiteral("expect ratio: the bounds must be numbers"));
+        }
+        return true;
+    }
+
     bool expect(const QList<Word> &words)
     {
+        if (words.size() >= 2 && !words[1].quoted && words[1].text == u"ratio")
+            return expectRatio(words);
         if (words.size() == 2 && !words[1].quoted && words[1].text == u"no-error") {
             if (lastError_)
                 fail(QStringLiteral("expected no error, found error %1 %2")
@@ -213,6 +296,7 @@ private:
     const Windows *windows_ = nullptr;
     QWidget *current_ = nullptr;
     std::optional<ErrorBox> lastError_;
+    QHash<QString, QString> ratios_; // the last simulation's ratio column, by row name
 };
 
 } // namespace

@@ -5,6 +5,7 @@
 set -eu
 
 korvant_packages="g++ cmake make pkg-config qt6-base-dev libgl-dev libjpeg-dev libgtest-dev \
+qt6-charts-dev libqt6opengl6-dev qt6-svg-dev ngspice \
 fonts-dejavu-core fonts-liberation2 locales desktop-file-utils appstream dpkg-dev file"
 
 korvant_as_root() {

@@ -14,7 +14,9 @@ fail() {
 }
 
 # The files a user's machine gets, relative to the prefix; nothing else goes into bin.
+# The simulation window is a library the program loads on first use.
 expected="bin/korvant
+lib/korvant/korvant-simulation.so
 share/applications/$id.desktop
 share/doc/korvant/copyright
 share/icons/hicolor/128x128/apps/$id.png
@@ -36,7 +38,7 @@ deb)
     [ "$(dpkg-deb -f "$deb" Package)" = korvant ] || fail "package name"
     [ "$(dpkg-deb -f "$deb" Version)" = "$version" ] || fail "package version"
     depends=$(dpkg-deb -f "$deb" Depends)
-    for p in libqt6widgets6 libqt6gui6 libqt6core6 libjpeg62-turbo fonts-dejavu-core fonts-liberation2; do
+    for p in libqt6widgets6 libqt6gui6 libqt6core6 libqt6charts6 libqt6svg6 libjpeg62-turbo fonts-dejavu-core fonts-liberation2; do
         echo "$depends" | grep -q "\(^\|, \)$p\b" || fail "Depends lacks $p: $depends"
     done
     dpkg-deb -x "$deb" "$scratch/root"
@@ -50,6 +52,7 @@ actual=$(cd "$root/usr" && find . -type f | sed 's|^\./||' | LC_ALL=C sort)
     fail "installed files differ:$(printf '\n%s\n--- expected:\n%s' "$actual" "$expected")"
 [ -x "$root/usr/bin/korvant" ] || fail "korvant is not executable"
 file -b "$root/usr/bin/korvant" | grep -q ELF || fail "korvant is not a program"
+file -b "$root/usr/lib/korvant/korvant-simulation.so" | grep -q "ELF.*shared object" || fail "the simulation library is not one"
 for size in 48 64 128 256; do
     [ "$(file -b "$root/usr/share/icons/hicolor/${size}x$size/apps/$id.png" | sed 's/^PNG image data, \([0-9]*\) x \([0-9]*\),.*/\1x\2/')" = "${size}x$size" ] ||
         fail "icon ${size}x$size has the wrong size"

@@ -1,0 +1,249 @@
+#include "circuit.h"
+
+#include "numbers.h"
+
+#include <QSet>
+
+#include <algorithm>
+#include <cmath>
+#include <numbers>
+
+namespace korvant::sim {
+
+namespace {
+
+constexpr double us = 1e-6, nF = 1e-9, uA = 1e-6, MHz = 1e6;
+
+// The astable multivibrator: two cross-coupled p-n-p transistors, the supply
+// negative on the top rail, the load on the collector of T1 (the output uк1).
+const Quantity kAstableValues[] = {
+    {"Ek", "Ек", From::Stored, "Ek", 1, 2},
+    {"Rk", "Rк", From::Stored, "Rk", 1, 5},
+    {"Rb", "Rб", From::Stored, "Rb", 1, 6},
+    {"C1", "С1", From::Stored, "C1_calc", 1, 7},
+    {"C2", "С2", From::Stored, "C2_calc", 1, 7},
+    {"Rn", "Rн", From::Stored, "Rn", 1, 4},
+    {"ti1", "tи1", From::Stored, "ti1", us, 1},
+    {"T", "Т", From::Stored, "T", us, 1},
+    {"Uk1i", "Uк1и", From::Stored, "Uk1i", 1, 1},
+    {"tf", "tф", From::Stored, "tf", 1, 8, false},
+    {"ts1", "tc1", From::Stored, "ts1", 1, 8, false},
+    {"ts2", "tc2", From::Stored, "ts2", 1, 8, false},
+    {"h21e", "h21э", From::Box, "Edit12"},
+    {"Ikbo", "Iкбо", From::Box, "Edit11", uA},
+    {"fgr", "fгр", From::Box, "Edit13", MHz},
+    {"tokr", "tокр", From::Box, "Edit7", 1, 0, false},
+};
+
+const Element kAstableElements[] = {
+    {"VEK", "vee 0", "DC {-Ek}"},
+    {"RK1", "vee c1", "{Rk}"},
+    {"RK2", "vee c2", "{Rk}"},
+    {"RB1", "vee b2", "{Rb}"},
+    {"RB2", "vee b1", "{Rb}"},
+    {"C1", "c1 b2", "{C1}"},
+    {"C2", "c2 b1", "{C2}"},
+    {"RN", "c1 0", "{Rn}"},
+    {"Q1", "c1 b1 0", "QP"},
+    {"Q2", "c2 b2 0", "QP"},
+};
+
+// The controlled-bias astable: each collector load split into R'к (at the
+// collector) and R''к (at the supply); Rб fed from the junction of the other side.
+const Quantity kBiasAstableValues[] = {
+    {"Ek", "Ек", From::Stored, "Ek", 1, 2},
+    {"Rkp", "R'к", From::Stored, "Rk_p", 1, 6},
+    {"Rkpp", "R''к", From::Stored, "Rk_pp", 1, 6},
+    {"Rb", "Rб", From::Stored, "Rb", 1, 7},
+    {"C1", "С1", From::Stored, "C1", nF, 9},
+    {"C2", "С2", From::Stored, "C2", nF, 9},
+    {"Rn", "Rн", From::Stored, "Rn", 1, 4},
+    {"ti1", "tи1", From::Stored, "ti1", us, 1},
+    {"T", "Т", From::Stored, "T", us, 1},
+    {"Uk1i", "Uк1и", From::Stored, "Uk1i", 1, 1},
+    {"tf", "tф", From::Stored, "tf", 1, 9, false},
+    {"ts1", "tc1", From::Stored, "ts1", 1, 9, false},
+    {"ts2", "tc2", From::Stored, "ts2", 1, 9, false},
+    {"h21e", "h21э", From::Box, "Edit10"},
+    // No step reads this window's reverse-current box: an empty one takes 1 µA.
+    {"Ikbo", "Iкбо", From::Box, "Edit9", uA, 0, true, 1},
+    {"fgr", "fгр", From::Box, "Edit11", MHz},
+    {"tokr", "tокр", From::Box, "Edit5", 1, 0, false},
+};
+
+const Element kBiasAstableElements[] = {
+    {"VEK", "vee 0", "DC {-Ek}"},
+    {"RKPP1", "vee j1", "{Rkpp}"},
+    {"RKP1", "j1 c1", "{Rkp}"},
+    {"RKPP2", "vee j2", "{Rkpp}"},
+    {"RKP2", "j2 c2", "{Rkp}"},
+    {"RB1", "j1 b2", "{Rb}"},
+    {"RB2", "j2 b1", "{Rb}"},
+    {"C1", "c1 b2", "{C1}"},
+    {"C2", "c2 b1", "{C2}"},
+    {"RN", "c1 0", "{Rn}"},
+    {"Q1", "c1 b1 0", "QP"},
+    {"Q2", "c2 b2 0", "QP"},
+};
+
+// T1 starts saturated and T2 cut off by the charge of C1: the operating point
+// with both saturated is a stable latch from which nothing would oscillate.
+const char kAstableStart[] = ".ic v(c1)=0 v(b1)=-0.3 v(c2)={-Ek} v(b2)={Ek}";
+
+const Trace kAstableTraces[] = {{"c1", "uк1"}, {"c2", "uк2"}, {"b1", "uб1"}, {"b2", "uб2"}};
+
+// The handbook's edge estimates are rules of thumb: judged only within a factor of 3.
+const Row kAstableRows[] = {
+    {"ti", "Длительность импульса tи1", "ti1", " мкс", 1e6, Judge::Within, 0.15},
+    {"T", "Период Т", "T", " мкс", 1e6, Judge::Within, 0.10},
+    {"U", "Амплитуда Uк1и", "Uk1i", " В", 1, Judge::Amplitude},
+    {"tf", "Фронт tф", "tf", " мкс", 1e6, Judge::Factor, 3},
+    {"tc1", "Срез tc1", "ts1", " мкс", 1e6, Judge::Factor, 3},
+    {"tc2", "Срез tc2", "ts2", " мкс", 1e6, Judge::Factor, 3},
+};
+
+const Circuit kCircuits[] = {
+    {"Form2", "astable multivibrator", Kind::Astable, kAstableValues, kAstableElements, kAstableStart,
+     kAstableTraces, kAstableRows},
+    {"Form4", "astable multivibrator with controlled bias", Kind::Astable, kBiasAstableValues,
+     kBiasAstableElements, kAstableStart, kAstableTraces, kAstableRows},
+};
+
+// "a, b и c"
+QString listed(const QStringList &items)
+{
+    if (items.size() < 2)
+        return items.join(QString());
+    return items.mid(0, items.size() - 1).join(QStringLiteral(", ")) + QStringLiteral(" и ") + items.last();
+}
+
+// The caption of a box up to its "=": "Граничная частота".
+QString boxName(const QString &caption)
+{
+    const qsizetype eq = caption.indexOf(u'=');
+    return QStringLiteral("«%1»").arg((eq < 0 ? caption : caption.left(eq)).simplified());
+}
+
+} // namespace
+
+const Circuit *circuitFor(QStringView form)
+{
+    for (const Circuit &c : kCircuits)
+        if (form == QLatin1StringView(c.form))
+            return &c;
+    return nullptr;
+}
+
+QString shortNumber(double v, QChar separator, int digits)
+{
+    if (v == 0 || !std::isfinite(v))
+        return formatNumber(v, separator);
+    const double scale = std::pow(10.0, digits - 1 - int(std::floor(std::log10(std::fabs(v)))));
+    return formatNumber(std::round(v * scale) / scale, separator);
+}
+
+double saturationCurrent(double ikbo, double bf)
+{
+    // Emitter open, collector reverse-biased: Iкбо = IS·(1 + 1/BR)·(1 − αF·αR),
+    // which for BR = 1 is IS·(BF + 2)/(BF + 1).
+    return ikbo * (bf + 1) / (bf + 2);
+}
+
+Extraction extract(const Circuit &circuit, const Sources &sources)
+{
+    Design design;
+    design.form = QString::fromLatin1(circuit.form);
+    QSet<int> steps;
+    QStringList empty, invalid, nonPositive, negativeStored;
+
+    auto storedValue = [&](const char *name) { return sources.stored(name).value_or(0.0); };
+    auto takeStored = [&](const Quantity &q, double v) {
+        if (v == 0) {
+            if (q.needed)
+                steps.insert(q.step);
+        } else if (!(v > 0) || !std::isfinite(v)) {
+            if (q.needed)
+                negativeStored << QStringLiteral("%1 (шаг %2)").arg(QString::fromUtf8(q.label)).arg(q.step);
+        } else {
+            design.values.insert(QString::fromLatin1(q.name), v * q.scale);
+        }
+    };
+
+    for (const Quantity &q : circuit.quantities) {
+        switch (q.from) {
+        case From::Stored:
+            takeStored(q, storedValue(q.source));
+            break;
+        case From::Middle: {
+            const double lo = storedValue(q.source), hi = storedValue(q.upper);
+            takeStored(q, lo == 0 || hi == 0 ? 0.0 : (lo + hi) / 2);
+            break;
+        }
+        case From::Box: {
+            const QString text = sources.text(q.source).trimmed();
+            const QString name = boxName(sources.caption(q.source));
+            if (text.isEmpty()) {
+                if (q.fallback > 0) {
+                    design.values.insert(QString::fromLatin1(q.name), q.fallback * q.scale);
+                    design.notes << QStringLiteral("%1 = %2 (по умолчанию)")
+                                        .arg(QString::fromUtf8(q.label), formatNumber(q.fallback, sources.separator));
+                } else if (q.needed) {
+                    empty << name;
+                }
+                break;
+            }
+            double v = 0;
+            try {
+                v = toDouble(parseNumber(text, sources.separator));
+            } catch (const CalcError &) {
+                if (q.needed)
+                    invalid << QStringLiteral("%1 не число: «%2»").arg(name, text);
+                break;
+            }
+            if (q.needed && !(v > 0))
+                nonPositive << name;
+            else
+                design.values.insert(QString::fromLatin1(q.name), v * q.scale);
+            break;
+        }
+        }
+    }
+
+    QStringList parts;
+    if (!steps.isEmpty()) {
+        QList<int> sorted(steps.begin(), steps.end());
+        std::sort(sorted.begin(), sorted.end());
+        QStringList numbers;
+        for (int s : sorted)
+            numbers << QString::number(s);
+        parts << (sorted.size() == 1 ? QStringLiteral("Выполните шаг %1.") : QStringLiteral("Выполните шаги %1."))
+                     .arg(listed(numbers));
+    }
+    if (!empty.isEmpty())
+        parts << (empty.size() == 1 ? QStringLiteral("Заполните поле %1.") : QStringLiteral("Заполните поля %1."))
+                     .arg(listed(empty));
+    for (const QString &s : invalid)
+        parts << QStringLiteral("В поле %1.").arg(s);
+    if (!nonPositive.isEmpty())
+        parts << (nonPositive.size() == 1 ? QStringLiteral("Значение в поле %1 должно быть больше нуля.")
+                                          : QStringLiteral("Значения в полях %1 должны быть больше нуля."))
+                     .arg(listed(nonPositive));
+    if (!negativeStored.isEmpty())
+        parts << QStringLiteral("Для моделирования нужны положительные значения: %1; исправьте их и выполните эти "
+                                "шаги снова.")
+                     .arg(listed(negativeStored));
+    if (parts.isEmpty() && circuit.kind == Kind::Astable && !(design.value("T") > design.value("ti1")))
+        parts << QStringLiteral("Период Т должен быть больше длительности импульса tи1: исправьте их и выполните шаг "
+                                "1 снова.");
+    if (!parts.isEmpty())
+        return {std::nullopt, QStringLiteral("Схему пока нельзя моделировать. ") + parts.join(u' ')};
+
+    const double bf = design.value("h21e");
+    const double tf = 1 / (2 * std::numbers::pi * design.value("fgr"));
+    design.values.insert(QStringLiteral("IS"), saturationCurrent(design.value("Ikbo"), bf));
+    design.values.insert(QStringLiteral("TF"), tf);
+    design.values.insert(QStringLiteral("TR"), model::trPerTf * tf);
+    return {design, QString()};
+}
+
+} // namespace korvant::sim

@@ -1,0 +1,106 @@
+#include "deck.h"
+
+#include <QRegularExpression>
+
+#include <algorithm>
+#include <stdexcept>
+
+namespace korvant::sim {
+
+namespace {
+
+// Periods simulated for an astable; the first is left out of the measures.
+constexpr int kPeriods = 6;
+// The largest time step, as a part of the shortest interval to be timed.
+constexpr double kStepPart = 0.01;
+
+double needed(const Design &design, const QString &name)
+{
+    const auto it = design.values.constFind(name);
+    if (it == design.values.constEnd())
+        throw std::logic_error("design value missing: " + name.toStdString());
+    return *it;
+}
+
+// Replaces {Q} and {-Q} by the design's values.
+QString expand(const char *text, const Design &design)
+{
+    static const QRegularExpression field(QStringLiteral("\\{(-?)(\\w+)\\}"));
+    QString in = QString::fromUtf8(text), out;
+    qsizetype at = 0;
+    for (const QRegularExpressionMatch &m : field.globalMatch(in)) {
+        out += in.mid(at, m.capturedStart() - at);
+        const double v = needed(design, m.captured(2));
+        out += spiceNumber(m.captured(1).isEmpty() ? v : -v);
+        at = m.capturedEnd();
+    }
+    return out + in.mid(at);
+}
+
+} // namespace
+
+QString spiceNumber(double v)
+{
+    return QString::number(v, 'g', 12); // QString::number ignores the locale
+}
+
+Deck buildDeck(const Circuit &circuit, const Design &design, double temperature)
+{
+    Deck deck;
+    const double period = needed(design, QStringLiteral("T"));
+    const double pulse = needed(design, QStringLiteral("ti1"));
+    deck.stop = kPeriods * period;
+    const double step = kStepPart * std::min(pulse, period - pulse);
+
+    QStringList lines;
+    lines << QStringLiteral("* Korvant: %1").arg(QString::fromLatin1(circuit.title));
+    for (const Element &e : circuit.elements)
+        lines << QStringLiteral("%1 %2 %3").arg(QString::fromLatin1(e.name), QString::fromLatin1(e.nodes),
+                                                expand(e.value, design));
+    lines << QStringLiteral(".model QP PNP(IS=%1 BF=%2 BR=%3 TF=%4 TR=%5 CJE=%6 CJC=%7 RB=%8 EG=%9 XTI=%10 TNOM=%11)")
+                 .arg(spiceNumber(needed(design, QStringLiteral("IS"))), spiceNumber(needed(design, QStringLiteral("h21e"))),
+                      spiceNumber(model::br), spiceNumber(needed(design, QStringLiteral("TF"))),
+                      spiceNumber(needed(design, QStringLiteral("TR"))), spiceNumber(model::cje),
+                      spiceNumber(model::cjc), spiceNumber(model::rb), spiceNumber(model::eg))
+                 .arg(spiceNumber(model::xti), spiceNumber(model::tnom));
+    // Gear integration: the trapezoidal rule rings on the edges.
+    lines << QStringLiteral(".options method=gear tnom=%1").arg(spiceNumber(model::tnom));
+    lines << QStringLiteral(".temp %1").arg(spiceNumber(temperature));
+    lines << expand(circuit.initial, design);
+    lines << QStringLiteral(".tran %1 %2 0 %1 uic").arg(spiceNumber(step), spiceNumber(deck.stop));
+    lines << QStringLiteral(".end");
+    deck.netlist = lines.join(u'\n') + u'\n';
+
+    deck.file = QStringLiteral("traces.txt");
+    for (const Trace &t : circuit.traces)
+        deck.vectors << QStringLiteral("v(%1)").arg(QString::fromLatin1(t.node));
+    // In batch mode a control block that runs must end in quit, or the
+    // analysis runs a second time.
+    deck.control = QStringLiteral(".control\nset wr_singlescale\nset wr_vecnames\nrun\nwrdata %1 %2\nquit\n.endc\n")
+                       .arg(deck.file, deck.vectors.join(u' '));
+    return deck;
+}
+
+QString runnable(const Deck &deck)
+{
+    QString text = deck.netlist;
+    const qsizetype end = text.lastIndexOf(QStringLiteral(".end\n"));
+    return text.insert(end < 0 ? text.size() : end, deck.control);
+}
+
+QString describeModel(const Design &design, QChar separator)
+{
+    auto n = [separator](double v) { return shortNumber(v, separator); };
+    QString text = QStringLiteral("Модель транзисторов: p-n-p, Гуммель — Пун; BF = %1 (h21э), TF = %2 нс (fгр = %3 МГц), "
+                                  "TR = %4 нс, IS = %5 мкА (Iкбо = %6 мкА при %7 °C), BR = %8, EG = %9 эВ, XTI = %10, ")
+                       .arg(n(design.value("h21e")), n(design.value("TF") * 1e9), n(design.value("fgr") / 1e6),
+                            n(design.value("TR") * 1e9), n(design.value("IS") * 1e6), n(design.value("Ikbo") * 1e6),
+                            n(model::tnom), n(model::br), n(model::eg))
+                       .arg(n(model::xti));
+    text += QStringLiteral("CJE = %1 пФ, CJC = %2 пФ, RB = %3 Ом.").arg(n(model::cje * 1e12), n(model::cjc * 1e12), n(model::rb));
+    if (!design.notes.isEmpty())
+        text += QStringLiteral(" Взято по умолчанию: %1.").arg(design.notes.join(QStringLiteral(", ")));
+    return text;
+}
+
+} // namespace korvant::sim

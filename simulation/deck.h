@@ -1,0 +1,30 @@
+// The SPICE deck of a design: the circuit with the transistor model, the
+// initial state and the transient analysis, and the few commands our batch run
+// adds to write the traces. Numbers are always written with a full stop.
+#pragma once
+
+#include "circuit.h"
+
+namespace korvant::sim {
+
+struct Deck {
+    QString netlist;     // runs as it is in any SPICE
+    QString control;     // our run's additions: write the traces, quit
+    double stop = 0;     // simulated time, seconds
+    QStringList vectors; // the written columns after the time: "v(c1)", ...
+    QString file;        // the file the traces are written to
+};
+
+// Throws std::logic_error when the design lacks a value the circuit names.
+Deck buildDeck(const Circuit &circuit, const Design &design, double temperature);
+
+// The deck that is run: the netlist with the control block before its ".end".
+QString runnable(const Deck &deck);
+
+// A number as SPICE reads it, whatever the locale.
+QString spiceNumber(double v);
+
+// The transistor model as the window states it to the user.
+QString describeModel(const Design &design, QChar separator);
+
+} // namespace korvant::sim

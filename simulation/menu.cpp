@@ -1,0 +1,112 @@
+#include "menu.h"
+
+#include "stepwindow.h"
+
+#include <QAction>
+#include <QCoreApplication>
+#include <QDir>
+#include <QLabel>
+#include <QLibrary>
+#include <QLineEdit>
+#include <QMenu>
+#include <QMenuBar>
+
+namespace korvant {
+
+namespace sim {
+
+namespace {
+
+ViewFactory factory = nullptr;
+
+const char kViewProperty[] = "korvantSimulationView";
+
+// The library next to the program (the build tree), or where it is installed.
+ViewFactory loadFactory(QString *error)
+{
+    if (factory)
+        return factory;
+    const QDir bin(QCoreApplication::applicationDirPath());
+    QStringList errors;
+    for (const QString &dir : {bin.path(), bin.filePath(QStringLiteral(KORVANT_MODULE_DIR))}) {
+        QLibrary library(QDir(dir).filePath(QStringLiteral("korvant-simulation")));
+        if (library.load()) {
+            factory = reinterpret_cast<ViewFactory>(library.resolve("korvant_simulation_view"));
+            if (factory)
+                return factory; // the library stays loaded for the program's life
+        }
+        errors << library.errorString();
+    }
+    *error = errors.join(u'\n');
+    return nullptr;
+}
+
+void simulate(StepWindow *window, const Circuit &circuit)
+{
+    const Extraction e = extractFrom(window, circuit);
+    if (!e.design) {
+        showErrorBox(window, e.problem);
+        return;
+    }
+    auto *view = static_cast<View *>(window->property(kViewProperty).value<void *>());
+    if (!view) {
+        QString error;
+        const ViewFactory make = loadFactory(&error);
+        if (!make) {
+            showErrorBox(window, QStringLiteral("Окно моделирования не загружено (библиотека korvant-simulation): %1\n"
+                                                "Переустановите Korvant.")
+                                     .arg(error));
+            return;
+        }
+        view = make(window); // a child window: it ends with the calculator
+        window->setProperty(kViewProperty, QVariant::fromValue<void *>(view));
+    }
+    showWindow(view->widget());
+    view->simulate(circuit, *e.design, window->caption());
+}
+
+} // namespace
+
+Extraction extractFrom(StepWindow *window, const Circuit &circuit)
+{
+    const Controls &controls = window->controls();
+    Sources s;
+    s.separator = decimalSeparator();
+    s.stored = [window](const char *name) -> std::optional<double> {
+        if (const Stored *v = window->storedValue(QString::fromLatin1(name)))
+            return v->value();
+        return std::nullopt;
+    };
+    s.text = [&controls](const char *box) { return controls.edit(box)->text(); };
+    s.caption = [&controls](const char *box) {
+        for (const Control &c : controls.table())
+            if (qstrcmp(c.name, box) == 0)
+                if (const Control *caption = captionOf(controls.table(), c))
+                    return controls.label(caption->name)->text();
+        return QString::fromLatin1(box);
+    };
+    return extract(circuit, s);
+}
+
+void setViewFactory(ViewFactory f)
+{
+    factory = f;
+}
+
+} // namespace sim
+
+void addSimulationMenu(StepWindow *window)
+{
+    const sim::Circuit *circuit = sim::circuitFor(window->objectName());
+    if (!circuit)
+        return;
+    QMenu *menu = window->menuBar()->addMenu(QStringLiteral("Проверка"));
+    menu->setObjectName(QStringLiteral("checkMenu"));
+    QAction *action = menu->addAction(QStringLiteral("Моделирование схемы…"));
+    action->setObjectName(QStringLiteral("actionSimulate"));
+    action->setShortcut(QKeySequence(Qt::Key_F5));
+    QObject::connect(action, &QAction::triggered, window,
+                     [window, circuit] { runGuarded(window, [&] { sim::simulate(window, *circuit); }); });
+}
+
+} // namespace korvant

@@ -1,0 +1,26 @@
+// The "Проверка" menu of the calculator windows: "Моделирование схемы…" (F5)
+// reads the design from the window and opens its simulation window.
+#pragma once
+
+#include "circuit.h"
+#include "view.h"
+
+namespace korvant {
+
+class StepWindow;
+
+// Adds the menu to a window whose circuit can be simulated; others stay as they are.
+void addSimulationMenu(StepWindow *window);
+
+namespace sim {
+
+// The design a calculator window holds now: its stored values, and the
+// transistors' data as typed in its boxes.
+Extraction extractFrom(StepWindow *window, const Circuit &circuit);
+
+// Makes the windows with `factory` rather than the library (tests that link
+// the window in).
+void setViewFactory(ViewFactory factory);
+
+} // namespace sim
+} // namespace korvant

@@ -1,0 +1,7 @@
+// The library that holds the simulation window, loaded on first use.
+#include "window.h"
+
+extern "C" Q_DECL_EXPORT korvant::sim::View *korvant_simulation_view(QWidget *calculator)
+{
+    return new korvant::sim::SimulationWindow(calculator);
+}

@@ -1,0 +1,142 @@
+#include "waves.h"
+
+#include <QByteArray>
+
+#include <algorithm>
+#include <charconv>
+#include <cmath>
+
+namespace korvant::sim {
+
+namespace {
+
+// Splits a line on blanks and tabs.
+QList<QByteArrayView> fields(QByteArrayView line)
+{
+    QList<QByteArrayView> out;
+    qsizetype i = 0;
+    while (i < line.size()) {
+        while (i < line.size() && (line[i] == ' ' || line[i] == '\t'))
+            ++i;
+        const qsizetype start = i;
+        while (i < line.size() && line[i] != ' ' && line[i] != '\t')
+            ++i;
+        if (i > start)
+            out << line.sliced(start, i - start);
+    }
+    return out;
+}
+
+std::nullopt_t fail(QString *error, const QString &message)
+{
+    if (error)
+        *error = message;
+    return std::nullopt;
+}
+
+// The mean of the spans from each `mid` back to the nearest `before` and on
+// to the nearest `after`; 0 when no edge is complete.
+double meanEdge(const QList<double> &before, const QList<double> &mid, const QList<double> &after)
+{
+    double sum = 0;
+    int n = 0;
+    for (double m : mid) {
+        auto a = std::upper_bound(before.begin(), before.end(), m);
+        auto b = std::lower_bound(after.begin(), after.end(), m);
+        if (a == before.begin() || b == after.end())
+            continue;
+        sum += *b - *(a - 1);
+        ++n;
+    }
+    return n ? sum / n : 0;
+}
+
+} // namespace
+
+std::optional<Waves> parseWaves(QByteArrayView text, const QStringList &vectors, QString *error)
+{
+    Waves w;
+    w.values.resize(vectors.size());
+    qsizetype at = 0, lineNo = 0;
+    bool header = true;
+    while (at < text.size()) {
+        qsizetype end = text.indexOf('\n', at);
+        if (end < 0)
+            end = text.size();
+        QByteArrayView line = text.sliced(at, end - at);
+        at = end + 1;
+        ++lineNo;
+        if (line.endsWith('\r'))
+            line.chop(1);
+        const QList<QByteArrayView> f = fields(line);
+        if (f.isEmpty()) {
+            if (header)
+                return fail(error, QStringLiteral("пустая строка %1").arg(lineNo));
+            continue;
+        }
+        if (header) {
+            QStringList names;
+            for (QByteArrayView name : f)
+                names << QString::fromLatin1(name).toLower();
+            if (names != QStringList{QStringLiteral("time")} + vectors)
+                return fail(error, QStringLiteral("неожиданный заголовок: %1").arg(names.join(u' ')));
+            header = false;
+            continue;
+        }
+        if (f.size() != vectors.size() + 1)
+            return fail(error, QStringLiteral("строка %1: %2 чисел вместо %3").arg(lineNo).arg(f.size()).arg(vectors.size() + 1));
+        if (w.time.size() >= kMaxRows)
+            return fail(error, QStringLiteral("больше %1 строк").arg(kMaxRows));
+        for (qsizetype i = 0; i < f.size(); ++i) {
+            double v = 0;
+            const char *end = f[i].data() + f[i].size();
+            const auto [ptr, ec] = std::from_chars(f[i].data(), end, v);
+            if (ec != std::errc() || ptr != end || !std::isfinite(v))
+                return fail(error, QStringLiteral("строка %1: не число «%2»").arg(lineNo).arg(QString::fromLatin1(f[i])));
+            if (i == 0) {
+                if (!w.time.isEmpty() && !(v > w.time.last()))
+                    return fail(error, QStringLiteral("строка %1: время не растёт").arg(lineNo));
+                w.time << v;
+            } else {
+                w.values[i - 1] << v;
+            }
+        }
+    }
+    if (header)
+        return fail(error, QStringLiteral("файл пуст"));
+    if (w.time.size() < 2)
+        return fail(error, QStringLiteral("меньше двух строк данных"));
+    return w;
+}
+
+QList<double> crossings(const QList<double> &time, const QList<double> &v, double level, bool rising, qsizetype first)
+{
+    QList<double> out;
+    for (qsizetype i = std::max<qsizetype>(first, 1); i < time.size(); ++i) {
+        const double a = v[i - 1], b = v[i];
+        if (rising ? (a < level && b >= level) : (a > level && b <= level))
+            out << time[i - 1] + (level - a) / (b - a) * (time[i] - time[i - 1]);
+    }
+    return out;
+}
+
+Pulses pulses(const QList<double> &time, const QList<double> &v, double from)
+{
+    Pulses p;
+    const qsizetype first = std::lower_bound(time.begin(), time.end(), from) - time.begin();
+    if (first >= time.size())
+        return p;
+    const auto [lo, hi] = std::minmax_element(v.begin() + first, v.end());
+    p.low = *lo;
+    p.high = *hi;
+    if (!(p.high > p.low))
+        return p;
+    auto at = [&](double part) { return p.low + part * (p.high - p.low); };
+    p.rises = crossings(time, v, at(0.5), true, first);
+    p.falls = crossings(time, v, at(0.5), false, first);
+    p.riseTime = meanEdge(crossings(time, v, at(0.1), true, first), p.rises, crossings(time, v, at(0.9), true, first));
+    p.fallTime = meanEdge(crossings(time, v, at(0.9), false, first), p.falls, crossings(time, v, at(0.1), false, first));
+    return p;
+}
+
+} // namespace korvant::sim

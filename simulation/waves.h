@@ -1,0 +1,42 @@
+// Reading the traces ngspice writes, and measuring pulses on them. Nothing
+// here needs a display.
+#pragma once
+
+#include <QByteArrayView>
+#include <QList>
+#include <QString>
+#include <QStringList>
+
+#include <optional>
+
+namespace korvant::sim {
+
+struct Waves {
+    QList<double> time;
+    QList<QList<double>> values; // one list per vector, as long as `time`
+};
+
+// The limit on rows read; ngspice's output for our decks stays far below it.
+constexpr qsizetype kMaxRows = 2'000'000;
+
+// Reads what `wrdata` writes under `wr_singlescale` and `wr_vecnames`: a header
+// "time v(a) v(b) ..." naming exactly `vectors`, then rows of as many numbers.
+// Strict: every number finite, times strictly rising, at least two rows.
+// On a fault returns nothing and says why in `error`.
+std::optional<Waves> parseWaves(QByteArrayView text, const QStringList &vectors, QString *error);
+
+// The pulses of one trace from `from` on: its two levels, the crossings of
+// the middle level, and the mean 10–90 % edge times.
+struct Pulses {
+    double high = 0, low = 0;
+    QList<double> rises, falls;   // crossings of the middle level, rising and falling
+    double riseTime = 0, fallTime = 0; // 0 when there is no complete edge
+};
+
+Pulses pulses(const QList<double> &time, const QList<double> &v, double from);
+
+// The times at which `v` crosses `level`, rising or falling, interpolated.
+QList<double> crossings(const QList<double> &time, const QList<double> &v, double level, bool rising,
+                        qsizetype first = 0);
+
+} // namespace korvant::sim

@@ -1,0 +1,271 @@
+// "Проверка → Моделирование схемы…" of the astable windows: the menu, designs
+// that are not complete, the simulation window's table, temperatures and
+// exports, and every run that ends early leaving no ngspice process behind.
+#include "testutil.h"
+
+#include "app/windows.h"
+#include "calculators/unit2.h"
+#include "simulation/menu.h"
+#include "simulation/window.h"
+
+#include <QAction>
+#include <QComboBox>
+#include <QFile>
+#include <QImage>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMenuBar>
+#include <QTableWidget>
+#include <QTemporaryDir>
+
+#include <csignal>
+#include <optional>
+
+using namespace korvant;
+using namespace korvant::sim;
+
+namespace {
+
+View *makeView(QWidget *calculator)
+{
+    return new SimulationWindow(calculator);
+}
+
+// The astable worked example typed and stepped through.
+void fillAstable(StepWindow *w)
+{
+    const std::pair<const char *, const char *> boxes[] = {
+        {"Edit1", "10"}, {"Edit2", "10"}, {"Edit5", "50"}, {"Edit6", "10000"}, {"Edit7", "40"}, {"Edit8", "12"},
+        {"Edit9", "2"}, {"Edit10", "1"}, {"Edit14", "100"}, {"Edit15", "1000"}, {"Edit12", "50"}, {"Edit11", "1"},
+        {"Edit16", "24000"}, {"Edit13", "10"}};
+    for (const auto &[box, text] : boxes)
+        w->controls().edit(box)->setText(QString::fromUtf8(text));
+    for (const char *b : {"Button1", "Button2", "Button3", "Button4", "Button5", "Button6", "Button7", "Button9"})
+        QCOMPARE(test::clickAnswering(w->controls().button(b)), QString());
+}
+
+// F5: returns the error box's text, or empty when none opened.
+QString simulate(StepWindow *w)
+{
+    QAction *action = w->findChild<QAction *>(QStringLiteral("actionSimulate"));
+    if (!action)
+        return QStringLiteral("<no action>");
+    const auto box = scenario::runAnswering([action] { action->trigger(); });
+    return box ? box->text : QString();
+}
+
+SimulationWindow *simulationOf(StepWindow *w)
+{
+    return w->findChild<SimulationWindow *>(QStringLiteral("SimulationWindow"));
+}
+
+bool processGone(qint64 pid)
+{
+    return pid > 0 && ::kill(pid_t(pid), 0) != 0;
+}
+
+// ngspice replaced by a script put first in PATH.
+class FakeNgspice {
+public:
+    explicit FakeNgspice(const QByteArray &script)
+    {
+        QFile f(dir_.filePath(QStringLiteral("ngspice")));
+        f.open(QIODevice::WriteOnly);
+        f.write("#!/bin/sh\n" + script + '\n');
+        f.close();
+        f.setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+        qputenv("PATH", dir_.path().toLocal8Bit() + ':' + path_);
+    }
+    ~FakeNgspice() { qputenv("PATH", path_); }
+
+private:
+    QTemporaryDir dir_;
+    QByteArray path_ = qgetenv("PATH");
+};
+
+bool waitDone(SimulationWindow *sim)
+{
+    return QTest::qWaitFor([sim] { return !sim->busy(); }, 60000);
+}
+
+} // namespace
+
+class SimulationWindowTest : public QObject {
+    Q_OBJECT
+private slots:
+    void initTestCase()
+    {
+        initApplication();
+        setViewFactory(&makeView);
+    }
+
+    void menuFollowsTheFileMenu_data()
+    {
+        QTest::addColumn<QString>("form");
+        QTest::newRow("astable") << "Form2";
+        QTest::newRow("controlled bias") << "Form4";
+    }
+
+    void menuFollowsTheFileMenu()
+    {
+        QFETCH(QString, form);
+        Program program;
+        auto *w = static_cast<StepWindow *>(program.windows().find(form));
+        const QList<QAction *> menus = w->menuBar()->actions();
+        QVERIFY(menus.size() >= 2);
+        QCOMPARE(menus[0]->text(), QStringLiteral("Файл"));
+        QCOMPARE(menus[1]->text(), QStringLiteral("Проверка"));
+        QAction *simulate = w->findChild<QAction *>(QStringLiteral("actionSimulate"));
+        QVERIFY(simulate);
+        QCOMPARE(simulate->text(), QStringLiteral("Моделирование схемы…"));
+        QCOMPARE(simulate->shortcut(), QKeySequence(Qt::Key_F5));
+    }
+
+    void incompleteDesignOpensNothing()
+    {
+        Program program;
+        TForm2 *w = program.windows().Form2;
+        QCOMPARE(simulate(w),
+                 QStringLiteral("Схему пока нельзя моделировать. Выполните шаги 1, 2, 4, 5, 6 и 7. Заполните поля "
+                                "«Коэффициент передачи тока (минимальное значение)», «Обратный ток коллектора» и "
+                                "«Граничная частота»."));
+        QVERIFY(!simulationOf(w));
+    }
+
+    void workedExampleTemperaturesAndExports()
+    {
+        if (Runner::program().isEmpty())
+            QSKIP("ngspice is not installed");
+        Program program;
+        TForm2 *w = program.windows().Form2;
+        w->show();
+        fillAstable(w);
+        QCOMPARE(simulate(w), QString());
+        SimulationWindow *sim = simulationOf(w);
+        QVERIFY(sim && sim->isVisible());
+        QVERIFY(waitDone(sim));
+        QCOMPARE(sim->failure(), QString());
+        const auto *table = sim->findChild<QTableWidget *>(QStringLiteral("results"));
+        QCOMPARE(table->rowCount(), 6);
+        QCOMPARE(table->item(0, 0)->text(), QStringLiteral("Длительность импульса tи1"));
+        QCOMPARE(table->item(0, 1)->text(), QStringLiteral("10 мкс"));
+        QCOMPARE(sim->windowTitle(), QStringLiteral("Моделирование — Автоколебательный мультивибратор"));
+        const auto *model = sim->findChild<QLabel *>(QStringLiteral("model"));
+        QVERIFY(model->text().contains(QStringLiteral("BF = 50 (h21э)")));
+        QVERIFY(model->text().endsWith(QStringLiteral("Температура 20 °C.")));
+
+        // The typed maximum ambient temperature is the second choice.
+        auto *temperature = sim->findChild<QComboBox *>(QStringLiteral("temperature"));
+        QCOMPARE(temperature->count(), 2);
+        QCOMPARE(temperature->itemText(1), QStringLiteral("40 °C (tокр)"));
+        temperature->setCurrentIndex(1);
+        emit temperature->activated(1);
+        QVERIFY(sim->busy());
+        QVERIFY(waitDone(sim));
+        QCOMPARE(sim->failure(), QString());
+        QVERIFY(model->text().endsWith(QStringLiteral("Температура 40 °C.")));
+
+        QTemporaryDir dir;
+        QVERIFY(sim->saveNetlist(dir.filePath(QStringLiteral("a.cir"))));
+        QFile cir(dir.filePath(QStringLiteral("a.cir")));
+        QVERIFY(cir.open(QIODevice::ReadOnly));
+        const QByteArray netlist = cir.readAll();
+        QVERIFY(netlist.startsWith("* Korvant: astable multivibrator\n"));
+        QVERIFY(netlist.contains("\n.temp 40\n"));
+        QVERIFY(!netlist.contains(".control")); // the netlist runs in any SPICE
+
+        QVERIFY(sim->saveCsv(dir.filePath(QStringLiteral("a.csv"))));
+        QFile csv(dir.filePath(QStringLiteral("a.csv")));
+        QVERIFY(csv.open(QIODevice::ReadOnly));
+        const QList<QByteArray> lines = csv.readAll().split('\n');
+        QCOMPARE(lines[0], QByteArray("t (s),uк1 (V),uк2 (V),uб1 (V),uб2 (V)"));
+        QVERIFY(lines.size() > 1000);
+        QCOMPARE(lines[1].count(','), 4);
+
+        QVERIFY(sim->savePicture(dir.filePath(QStringLiteral("a.png"))));
+        QVERIFY(!QImage(dir.filePath(QStringLiteral("a.png"))).isNull());
+        QVERIFY(sim->savePicture(dir.filePath(QStringLiteral("a.svg"))));
+        QFile svg(dir.filePath(QStringLiteral("a.svg")));
+        QVERIFY(svg.open(QIODevice::ReadOnly));
+        QVERIFY(svg.readAll().contains("<svg"));
+
+        // A file that cannot be written: the error box, and nothing left behind.
+        const QString bad = dir.filePath(QStringLiteral("missing/a.cir"));
+        std::optional<bool> saved;
+        const auto box = scenario::runAnswering([&] { saved = sim->saveNetlist(bad); });
+        QVERIFY(saved.has_value() && !*saved);
+        QVERIFY(box && box->text.startsWith(QStringLiteral("Не удалось сохранить файл «")));
+        QVERIFY(!QFile::exists(bad));
+
+        // F5 again after a changed design simulates the new one in the same window.
+        w->controls().edit("Edit12")->setText(QStringLiteral("abc"));
+        QVERIFY(simulate(w).startsWith(QStringLiteral("Схему пока нельзя моделировать. В поле")));
+        w->controls().edit("Edit12")->setText(QStringLiteral("100"));
+        QCOMPARE(simulate(w), QString());
+        QCOMPARE(w->findChildren<SimulationWindow *>().size(), 1);
+        QVERIFY(waitDone(sim));
+        QVERIFY(model->text().contains(QStringLiteral("BF = 100 (h21э)")));
+    }
+
+    // A run that ends early: the window says why; no process is left.
+    void endsEarly_data()
+    {
+        QTest::addColumn<QByteArray>("script");
+        QTest::addColumn<QString>("how");
+        QTest::addColumn<QString>("status");
+        QTest::newRow("window closed") << QByteArray("exec sleep 30") << "close" << "Моделирование прервано.";
+        QTest::newRow("cancelled") << QByteArray("exec sleep 30") << "cancel" << "Моделирование прервано.";
+        QTest::newRow("program ended") << QByteArray("exec sleep 30") << "destroy" << QString();
+        QTest::newRow("ngspice fails") << QByteArray("echo 'Error on line 2: bad value' >&2; exit 1") << "wait"
+                                       << "ngspice сообщил об ошибке (код завершения 1).\nError on line 2: bad "
+                                          "value\nПодробности — в журнале ngspice.";
+        QTest::newRow("ngspice missing") << QByteArray("-") << "wait"
+                                         << "Программа моделирования ngspice не найдена. Установите пакет ngspice "
+                                            "(sudo apt install ngspice) и повторите моделирование.";
+    }
+
+    void endsEarly()
+    {
+        QFETCH(QByteArray, script);
+        QFETCH(QString, how);
+        QFETCH(QString, status);
+        const QByteArray path = qgetenv("PATH");
+        std::optional<FakeNgspice> fake;
+        if (script == "-")
+            qputenv("PATH", "/nonexistent");
+        else
+            fake.emplace(script);
+        auto program = std::make_unique<Program>();
+        TForm2 *w = program->windows().Form2;
+        w->show();
+        fillAstable(w);
+        QCOMPARE(simulate(w), QString());
+        SimulationWindow *sim = simulationOf(w);
+        QVERIFY(sim);
+        qint64 pid = 0;
+        if (how != u"wait") {
+            QVERIFY(QTest::qWaitFor([&] { return (pid = sim->runner()->processId()) > 0; }, 5000));
+            QVERIFY(sim->busy());
+        }
+        if (how == u"close")
+            sim->close();
+        else if (how == u"cancel")
+            sim->findChild<QPushButton *>(QStringLiteral("cancel"))->click();
+        if (how == u"destroy") {
+            program.reset();
+            QVERIFY(processGone(pid));
+        } else {
+            QVERIFY(waitDone(sim));
+            QCOMPARE(sim->failure(), status.section(u'\n', 0, 0));
+            QCOMPARE(sim->findChild<QLabel *>(QStringLiteral("status"))->text(), status);
+            QCOMPARE(sim->findChild<QTableWidget *>(QStringLiteral("results"))->rowCount(), 0);
+            if (pid)
+                QVERIFY(processGone(pid));
+            QVERIFY(w->isVisible()); // the calculator is untouched
+        }
+        qputenv("PATH", path);
+    }
+};
+
+QTEST_MAIN(SimulationWindowTest)
+#include "simulation_window_test.moc"

@@ -1,0 +1,394 @@
+// The simulation's parts that need no display and no simulator: designs read
+// from a window's values, netlists, the trace reader and the measures.
+#include "circuit.h"
+#include "deck.h"
+#include "measure.h"
+#include "waves.h"
+
+#include <gtest/gtest.h>
+
+#include <QHash>
+#include <QLocale>
+#include <QRegularExpression>
+
+#include <clocale>
+#include <cmath>
+
+using namespace korvant::sim;
+
+namespace {
+
+// A calculator window's state: stored values and box texts.
+struct Window {
+    QHash<QString, double> stored;
+    QHash<QString, QString> boxes;
+
+    Extraction extract(const char *form) const
+    {
+        Sources s;
+        s.stored = [this](const char *name) { return std::optional<double>(stored.value(QString::fromLatin1(name))); };
+        s.text = [this](const char *box) { return boxes.value(QString::fromLatin1(box)); };
+        s.caption = [](const char *box) {
+            static const QHash<QString, QString> captions{
+                {"Edit9", "Обратный ток коллектора =            мкА"},
+                {"Edit11", "Обратный ток коллектора =            мкА"},
+                {"Edit10", "Коэффициент передачи тока (минимальное значение) ="},
+                {"Edit12", "Коэффициент передачи тока (минимальное значение) ="},
+                {"Edit13", "Граничная частота =            МГц"},
+            };
+            return captions.value(QString::fromLatin1(box), QString::fromLatin1(box));
+        };
+        return korvant::sim::extract(*circuitFor(QString::fromLatin1(form)), s);
+    }
+};
+
+// The astable worked example as its eight steps leave it.
+Window astableExample()
+{
+    return {{{"Ek", 12}, {"Rk", 1000}, {"Rb", 24000}, {"C1_calc", 5.95238095238095e-10}, {"C2_calc", 2.38095238095238e-09},
+             {"Rn", 10000}, {"ti1", 10}, {"T", 50}, {"Uk1i", 10}, {"tf", 3.2e-8}, {"ts1", 1.36904761904762e-06},
+             {"ts2", 5.47619047619048e-06}},
+            {{"Edit12", "50"}, {"Edit11", "1"}, {"Edit13", "10"}, {"Edit7", "40"}}};
+}
+
+// The controlled-bias astable worked example; its reverse-current box is empty.
+Window biasAstableExample()
+{
+    return {{{"Ek", 12}, {"Rk_p", 500}, {"Rk_pp", 500}, {"Rb", 20000}, {"C1", 4.7}, {"C2", 9.1}, {"Rn", 10000},
+             {"ti1", 100}, {"T", 300}, {"Uk1i", 10}, {"tf", 3.2e-8}, {"ts1", 1.081e-05}, {"ts2", 2.093e-05}},
+            {{"Edit10", "40"}, {"Edit9", ""}, {"Edit11", "10"}, {"Edit5", "40"}}};
+}
+
+QStringList elementLines(const QString &netlist)
+{
+    QStringList out;
+    for (const QString &line : netlist.split(u'\n', Qt::SkipEmptyParts))
+        if (!line.startsWith(u'.') && !line.startsWith(u'*'))
+            out << line;
+    out.sort();
+    return out;
+}
+
+QStringList sorted(QStringList l)
+{
+    l.sort();
+    return l;
+}
+
+} // namespace
+
+struct NetlistCase {
+    const char *name;
+    Window window;
+    const char *form;
+    QStringList elements;
+    QStringList lines; // other lines the netlist must hold
+};
+
+class NetlistTest : public ::testing::TestWithParam<NetlistCase> {};
+
+TEST_P(NetlistTest, HoldsTheCircuitWithTheDesignValues)
+{
+    // Numbers in a netlist never pass through the user's locale.
+    std::setlocale(LC_ALL, "ru_RU.UTF-8");
+    QLocale::setDefault(QLocale(QLocale::Russian, QLocale::Russia));
+    const NetlistCase &c = GetParam();
+    const Extraction e = c.window.extract(c.form);
+    ASSERT_TRUE(e.design) << e.problem.toStdString();
+    const Deck deck = buildDeck(*circuitFor(QString::fromLatin1(c.form)), *e.design, 20);
+    EXPECT_EQ(elementLines(deck.netlist), sorted(c.elements)) << deck.netlist.toStdString();
+    const QStringList lines = deck.netlist.split(u'\n');
+    for (const QString &line : c.lines)
+        EXPECT_TRUE(lines.contains(line)) << line.toStdString() << "\n" << deck.netlist.toStdString();
+    EXPECT_FALSE(deck.netlist.contains(QRegularExpression(QStringLiteral("\\d,\\d"))));
+    EXPECT_TRUE(deck.netlist.endsWith(QStringLiteral(".end\n")));
+    // The run adds the writing of the four traces and a quit, before ".end".
+    const QString run = runnable(deck);
+    EXPECT_TRUE(run.contains(QStringLiteral("wrdata traces.txt v(c1) v(c2) v(b1) v(b2)\nquit\n.endc\n.end\n")));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    WorkedExamples, NetlistTest,
+    ::testing::Values(
+        NetlistCase{"astable", astableExample(), "Form2",
+                    {"VEK vee 0 DC -12", "RK1 vee c1 1000", "RK2 vee c2 1000", "RB1 vee b2 24000", "RB2 vee b1 24000",
+                     "C1 c1 b2 5.95238095238e-10", "C2 c2 b1 2.38095238095e-09", "RN c1 0 10000", "Q1 c1 b1 0 QP",
+                     "Q2 c2 b2 0 QP"},
+                    {".model QP PNP(IS=9.80769230769e-07 BF=50 BR=1 TF=1.59154943092e-08 TR=1.59154943092e-07 "
+                     "CJE=1e-11 CJC=5e-12 RB=50 EG=0.67 XTI=3 TNOM=20)",
+                     ".options method=gear tnom=20", ".temp 20", ".ic v(c1)=0 v(b1)=-0.3 v(c2)=-12 v(b2)=12",
+                     ".tran 1e-07 0.0003 0 1e-07 uic"}},
+        NetlistCase{"bias_astable", biasAstableExample(), "Form4",
+                    {"VEK vee 0 DC -12", "RKPP1 vee j1 500", "RKP1 j1 c1 500", "RKPP2 vee j2 500", "RKP2 j2 c2 500",
+                     "RB1 j1 b2 20000", "RB2 j2 b1 20000", "C1 c1 b2 4.7e-09", "C2 c2 b1 9.1e-09", "RN c1 0 10000",
+                     "Q1 c1 b1 0 QP", "Q2 c2 b2 0 QP"},
+                    {".model QP PNP(IS=9.7619047619e-07 BF=40 BR=1 TF=1.59154943092e-08 TR=1.59154943092e-07 "
+                     "CJE=1e-11 CJC=5e-12 RB=50 EG=0.67 XTI=3 TNOM=20)",
+                     ".tran 1e-06 0.0018 0 1e-06 uic"}}),
+    [](const auto &info) { return std::string(info.param.name); });
+
+TEST(Netlist, TemperatureLine)
+{
+    const Extraction e = astableExample().extract("Form2");
+    ASSERT_TRUE(e.design);
+    EXPECT_EQ(e.design->value("tokr"), 40);
+    EXPECT_TRUE(buildDeck(*circuitFor(u"Form2"), *e.design, 40).netlist.contains(QStringLiteral("\n.temp 40\n")));
+}
+
+struct ProblemCase {
+    const char *name;
+    const char *form;
+    std::function<void(Window &)> change;
+    const char *message; // empty: the design is complete
+};
+
+class ExtractionTest : public ::testing::TestWithParam<ProblemCase> {};
+
+TEST_P(ExtractionTest, SaysWhatIsMissing)
+{
+    const ProblemCase &c = GetParam();
+    Window w = QLatin1StringView(c.form) == u"Form2" ? astableExample() : biasAstableExample();
+    c.change(w);
+    const Extraction e = w.extract(c.form);
+    EXPECT_EQ(e.problem.toStdString(), c.message);
+    EXPECT_EQ(bool(e.design), *c.message == 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Designs, ExtractionTest,
+    ::testing::Values(
+        ProblemCase{"fresh_window", "Form2", [](Window &w) { w = {}; },
+                    "Схему пока нельзя моделировать. Выполните шаги 1, 2, 4, 5, 6 и 7. Заполните поля «Коэффициент "
+                    "передачи тока (минимальное значение)», «Обратный ток коллектора» и «Граничная частота»."},
+        ProblemCase{"step_7_not_run", "Form2", [](Window &w) { w.stored["C1_calc"] = w.stored["C2_calc"] = 0; },
+                    "Схему пока нельзя моделировать. Выполните шаг 7."},
+        ProblemCase{"edge_estimates_not_needed", "Form2", [](Window &w) { w.stored["tf"] = w.stored["ts1"] = 0; }, ""},
+        ProblemCase{"temperature_not_needed", "Form2", [](Window &w) { w.boxes["Edit7"] = "жарко"; }, ""},
+        ProblemCase{"not_a_number", "Form2", [](Window &w) { w.boxes["Edit13"] = "10 МГц"; },
+                    "Схему пока нельзя моделировать. В поле «Граничная частота» не число: «10 МГц»."},
+        ProblemCase{"zero_gain", "Form2", [](Window &w) { w.boxes["Edit12"] = "0"; },
+                    "Схему пока нельзя моделировать. Значение в поле «Коэффициент передачи тока (минимальное "
+                    "значение)» должно быть больше нуля."},
+        ProblemCase{"negative_resistance", "Form2", [](Window &w) { w.stored["Rk"] = -1000; },
+                    "Схему пока нельзя моделировать. Для моделирования нужны положительные значения: Rк (шаг 5); "
+                    "исправьте их и выполните эти шаги снова."},
+        ProblemCase{"pulse_longer_than_period", "Form2", [](Window &w) { w.stored["ti1"] = 50; },
+                    "Схему пока нельзя моделировать. Период Т должен быть больше длительности импульса tи1: исправьте "
+                    "их и выполните шаг 1 снова."},
+        ProblemCase{"chosen_capacitors_missing", "Form4", [](Window &w) { w.stored["C1"] = 0; },
+                    "Схему пока нельзя моделировать. Выполните шаг 9."},
+        ProblemCase{"reverse_current_typed", "Form4", [](Window &w) { w.boxes["Edit9"] = "-1"; },
+                    "Схему пока нельзя моделировать. Значение в поле «Обратный ток коллектора» должно быть больше "
+                    "нуля."}),
+    [](const auto &info) { return std::string(info.param.name); });
+
+TEST(Extraction, EmptyReverseCurrentBoxTakesTheDefault)
+{
+    const Extraction e = biasAstableExample().extract("Form4");
+    ASSERT_TRUE(e.design);
+    EXPECT_DOUBLE_EQ(e.design->value("Ikbo"), 1e-6);
+    EXPECT_EQ(e.design->notes, QStringList{QStringLiteral("Iкбо = 1 (по умолчанию)")});
+    EXPECT_TRUE(describeModel(*e.design, u',').contains(QStringLiteral("Взято по умолчанию: Iкбо = 1 (по умолчанию).")));
+}
+
+TEST(Model, SaturationCurrentGivesTheReverseCurrent)
+{
+    // Emitter open: Iкбо = IS·(1 + 1/BR)·(1 − αF·αR) with BR = 1.
+    for (double bf : {10.0, 50.0, 300.0}) {
+        const double is = saturationCurrent(2e-6, bf), alphaF = bf / (bf + 1), alphaR = 0.5;
+        EXPECT_NEAR(is * 2 * (1 - alphaF * alphaR), 2e-6, 1e-18) << bf;
+    }
+}
+
+// --- The trace reader -------------------------------------------------------
+
+const QStringList kVectors{QStringLiteral("v(c1)"), QStringLiteral("v(c2)")};
+
+TEST(Waves, ReadsWhatWrdataWrites)
+{
+    const QByteArray text = " time            v(c1)           v(c2)          \n"
+                            " 1.00000000e-09 -9.26702764e-02 -1.20200280e+01 \n"
+                            " 2.00000000e-09 -8.67771713e-02 -1.20200774e+01 \n"
+                            " 4.00000000e-09  1.5e+00 3 \n";
+    QString error;
+    const auto w = parseWaves(text, kVectors, &error);
+    ASSERT_TRUE(w) << error.toStdString();
+    EXPECT_EQ(w->time, (QList<double>{1e-9, 2e-9, 4e-9}));
+    EXPECT_EQ(w->values[0], (QList<double>{-9.26702764e-02, -8.67771713e-02, 1.5}));
+    EXPECT_EQ(w->values[1], (QList<double>{-1.20200280e+01, -1.20200774e+01, 3}));
+}
+
+struct BadWaves {
+    const char *name;
+    QByteArray text;
+    const char *error;
+};
+
+class BadWavesTest : public ::testing::TestWithParam<BadWaves> {};
+
+TEST_P(BadWavesTest, IsRefusedWithItsReason)
+{
+    QString error;
+    EXPECT_FALSE(parseWaves(GetParam().text, kVectors, &error));
+    EXPECT_EQ(error.toStdString(), GetParam().error);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Faults, BadWavesTest,
+    ::testing::Values(BadWaves{"empty", "", "файл пуст"},
+                      BadWaves{"header_only", "time v(c1) v(c2)\n", "меньше двух строк данных"},
+                      BadWaves{"one_row", "time v(c1) v(c2)\n1 2 3\n", "меньше двух строк данных"},
+                      BadWaves{"other_vectors", "time v(c1) v(b1)\n1 2 3\n2 3 4\n", "неожиданный заголовок: time v(c1) v(b1)"},
+                      BadWaves{"no_header", "1 2 3\n2 3 4\n", "неожиданный заголовок: 1 2 3"},
+                      BadWaves{"short_row", "time v(c1) v(c2)\n1 2 3\n2 3\n", "строка 3: 2 чисел вместо 3"},
+                      BadWaves{"long_row", "time v(c1) v(c2)\n1 2 3 4\n", "строка 2: 4 чисел вместо 3"},
+                      BadWaves{"comma", "time v(c1) v(c2)\n1 2,5 3\n2 3 4\n", "строка 2: не число «2,5»"},
+                      BadWaves{"nan", "time v(c1) v(c2)\n1 nan 3\n2 3 4\n", "строка 2: не число «nan»"},
+                      BadWaves{"infinite", "time v(c1) v(c2)\n1 1e999 3\n2 3 4\n", "строка 2: не число «1e999»"},
+                      BadWaves{"time_standing", "time v(c1) v(c2)\n1 2 3\n1 3 4\n", "строка 3: время не растёт"},
+                      BadWaves{"time_falling", "time v(c1) v(c2)\n2 2 3\n1 3 4\n", "строка 3: время не растёт"},
+                      BadWaves{"truncated_number", "time v(c1) v(c2)\n1 2 3\n2 3 4e\n", "строка 3: не число «4e»"},
+                      BadWaves{"blank_first_line", "\ntime v(c1) v(c2)\n", "пустая строка 1"}),
+    [](const auto &info) { return std::string(info.param.name); });
+
+// --- Measures ---------------------------------------------------------------
+
+// A trapezoid pulse train: low 0, high 5, period 10, 3 high at the middle
+// level, edges 0.5 long (10–90 %: 0.4), first rise starting at 1.
+QList<double> trapezoid(const QList<double> &time, double edge = 0.5)
+{
+    QList<double> v;
+    for (double t : time) {
+        const double p = std::fmod(t - 1 + 10, 10);
+        double x = 0;
+        if (p < edge)
+            x = p / edge;
+        else if (p < 3)
+            x = 1;
+        else if (p < 3 + edge)
+            x = 1 - (p - 3) / edge;
+        v << 5 * x;
+    }
+    return v;
+}
+
+TEST(Pulses, LevelsCrossingsAndEdges)
+{
+    QList<double> time;
+    for (int i = 0; i <= 6000; ++i)
+        time << i * 0.01;
+    const Pulses p = pulses(time, trapezoid(time), 5);
+    EXPECT_DOUBLE_EQ(p.high, 5);
+    EXPECT_DOUBLE_EQ(p.low, 0);
+    ASSERT_EQ(p.rises.size(), 5);
+    EXPECT_NEAR(p.rises[0], 11.25, 1e-9);
+    EXPECT_NEAR(p.falls[0], 14.25, 1e-9);
+    EXPECT_NEAR(p.riseTime, 0.4, 1e-9);
+    EXPECT_NEAR(p.fallTime, 0.4, 1e-9);
+}
+
+TEST(Pulses, FlatTraceHasNone)
+{
+    const QList<double> time{0, 1, 2, 3}, v{-12, -12, -12, -12};
+    const Pulses p = pulses(time, v, 0);
+    EXPECT_TRUE(p.rises.isEmpty());
+    EXPECT_EQ(p.riseTime, 0);
+}
+
+TEST(Measure, AstableTimingAmplitudeAndEdges)
+{
+    const Extraction e = astableExample().extract("Form2");
+    ASSERT_TRUE(e.design);
+    Waves w;
+    for (int i = 0; i <= 30000; ++i)
+        w.time << i * 1e-8; // 300 µs
+    // uк1: the trapezoid in microseconds, from −10 V to 0 V; uк2 with slower edges.
+    QList<double> us;
+    for (double t : w.time)
+        us << t * 1e6;
+    QList<double> c1 = trapezoid(us), c2 = trapezoid(us, 1.0);
+    for (double &x : c1)
+        x = x * 2 - 10; // −10 .. 0 V
+    w.values = {c1, c2, c1, c2};
+    const Measurement m = measure(*circuitFor(u"Form2"), *e.design, w, u',');
+    EXPECT_TRUE(m.failure.isEmpty()) << m.failure.toStdString();
+    EXPECT_NEAR(m.values["T"], 10e-6, 1e-12);
+    EXPECT_NEAR(m.values["ti"], 3e-6, 1e-12);
+    EXPECT_NEAR(m.values["U"], 10, 1e-12);
+    EXPECT_NEAR(m.values["tf"], 0.4e-6, 1e-12);
+    EXPECT_NEAR(m.values["tc1"], 0.4e-6, 1e-12);
+    EXPECT_NEAR(m.values["tc2"], 0.8e-6, 1e-12);
+}
+
+TEST(Measure, AstableThatDoesNotOscillate)
+{
+    const Extraction e = astableExample().extract("Form2");
+    ASSERT_TRUE(e.design);
+    Waves w;
+    w.time = {0, 1e-4, 2e-4, 3e-4};
+    w.values = {{-0.1, -0.1, -0.1, -0.1}, {-12, -12, -12, -12}, {-0.3, -0.3, -0.3, -0.3}, {0, 0, 0, 0}};
+    const Measurement m = measure(*circuitFor(u"Form2"), *e.design, w, u',');
+    EXPECT_TRUE(m.failure.startsWith(QStringLiteral("Схема не генерирует"))) << m.failure.toStdString();
+    const QList<TableRow> rows = tabulate(*circuitFor(u"Form2"), *e.design, m, u',');
+    for (const TableRow &r : rows) {
+        EXPECT_EQ(r.simulated, QStringLiteral("—"));
+        EXPECT_TRUE(r.outside) << r.key.toStdString();
+    }
+}
+
+struct JudgeCase {
+    const char *name;
+    const char *key;
+    double simulated;
+    bool outside;
+    const char *ratio;
+};
+
+class JudgeTest : public ::testing::TestWithParam<JudgeCase> {};
+
+TEST_P(JudgeTest, MarksRowsOutsideTheirTolerance)
+{
+    const Extraction e = astableExample().extract("Form2");
+    ASSERT_TRUE(e.design);
+    Measurement m;
+    m.values.insert(QString::fromLatin1(GetParam().key), GetParam().simulated);
+    for (const TableRow &r : tabulate(*circuitFor(u"Form2"), *e.design, m, u','))
+        if (r.key == QLatin1StringView(GetParam().key)) {
+            EXPECT_EQ(r.outside, GetParam().outside);
+            EXPECT_EQ(r.ratio.toStdString(), GetParam().ratio);
+        }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Rows, JudgeTest,
+    ::testing::Values(JudgeCase{"duration_inside", "ti", 8.6e-6, false, "0,86"},
+                      JudgeCase{"duration_outside", "ti", 8.4e-6, true, "0,84"},
+                      JudgeCase{"period_inside", "T", 54.9e-6, false, "1,1"},
+                      JudgeCase{"period_outside", "T", 55.1e-6, true, "1,1"},
+                      JudgeCase{"amplitude_below_required", "U", 9.9, true, "0,99"},
+                      JudgeCase{"amplitude_inside", "U", 11.9, false, "1,19"},
+                      JudgeCase{"amplitude_above_supply", "U", 12.1, true, "1,21"},
+                      JudgeCase{"edge_within_factor_3", "tf", 0.011e-6, false, "0,344"},
+                      JudgeCase{"edge_beyond_factor_3", "tf", 0.01e-6, true, "0,313"}),
+    [](const auto &info) { return std::string(info.param.name); });
+
+TEST(Table, ShowsTheProcedureAndSimulatedFigures)
+{
+    Window w = astableExample();
+    w.stored["ts2"] = 0; // step 8 not run: no estimate
+    const Extraction e = w.extract("Form2");
+    ASSERT_TRUE(e.design);
+    Measurement m;
+    m.values = {{"ti", 9.3776e-6}, {"T", 47.39e-6}, {"U", 10.88}, {"tf", 1.364e-8}, {"tc1", 1.247e-6}, {"tc2", 4.947e-6}};
+    const QList<TableRow> rows = tabulate(*circuitFor(u"Form2"), *e.design, m, u',');
+    ASSERT_EQ(rows.size(), 6);
+    EXPECT_EQ(rows[0].label, QStringLiteral("Длительность импульса tи1"));
+    EXPECT_EQ(rows[0].procedure, QStringLiteral("10 мкс"));
+    EXPECT_EQ(rows[0].simulated, QStringLiteral("9,378 мкс"));
+    EXPECT_EQ(rows[0].ratio, QStringLiteral("0,938"));
+    EXPECT_EQ(rows[2].procedure, QStringLiteral("10 В"));
+    EXPECT_EQ(rows[3].procedure, QStringLiteral("0,032 мкс"));
+    EXPECT_EQ(rows[5].procedure, QStringLiteral("—"));
+    EXPECT_EQ(rows[5].ratio, QStringLiteral("—"));
+    EXPECT_FALSE(rows[5].outside);
+}
