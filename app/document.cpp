@@ -8,6 +8,7 @@
 #include "../calculators/unit6.h"
 
 #include <QAction>
+#include <QApplication>
 #include <QClipboard>
 #include <QDir>
 #include <QFileDialog>
@@ -194,7 +195,10 @@ StepWindow *Document::open(const QString &path, bool askFirst)
         schemas.append(schemaOf(*w));
     const designfile::Read read = designfile::readFile(path, schemas);
     if (!read.design) {
-        showErrorBox(window_, QStringLiteral("Не удалось открыть файл %1: %2").arg(quoted(path), read.error));
+        // Files from the command line come through a window not shown yet: the box
+        // then belongs to the window in front.
+        QWidget *parent = window_->isVisible() ? window_ : QApplication::activeWindow();
+        showErrorBox(parent, QStringLiteral("Не удалось открыть файл %1: %2").arg(quoted(path), read.error));
         return nullptr;
     }
     StepWindow *target = nullptr;

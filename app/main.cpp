@@ -9,24 +9,30 @@
 #include <cstdio>
 #include <cstdlib>
 
-int main(int argc, char *argv[])
+namespace {
+
+void describe(QCommandLineParser &parser)
 {
-    QStringList arguments;
-    for (int i = 0; i < argc; ++i)
-        arguments << QString::fromLocal8Bit(argv[i]);
-    QCommandLineParser parser;
     parser.setApplicationDescription(QStringLiteral("Инженерный расчёт схем транзисторных мультивибраторов."));
     parser.addHelpOption();
-    parser.addPositionalArgument(QStringLiteral("файлы"), QStringLiteral("Файлы проектов (.korvant): каждый "
-                                                                         "открывается в окне своей схемы."),
+    parser.addPositionalArgument(QStringLiteral("файлы"),
+                                 QStringLiteral("Файлы проектов (.korvant): каждый открывается в окне своей схемы."),
                                  QStringLiteral("[ФАЙЛ.korvant…]"));
-    if (!parser.parse(arguments)) {
-        std::fprintf(stderr, "korvant: %s\n", parser.errorText().toLocal8Bit().constData());
-        return 1;
-    }
-    if (parser.isSet(QStringLiteral("help"))) {
-        std::fputs(parser.helpText().toLocal8Bit().constData(), stdout);
-        return 0;
+}
+
+} // namespace
+
+int main(int argc, char *argv[])
+{
+    // Help needs no display.
+    for (int i = 1; i < argc; ++i) {
+        const QByteArrayView a(argv[i]);
+        if (a == "-h" || a == "--help" || a == "-?" || a == "--help-all") {
+            QCoreApplication app(argc, argv);
+            QCommandLineParser parser;
+            describe(parser);
+            parser.process(app); // prints the help and ends the program
+        }
     }
     if (!std::getenv("DISPLAY") && !std::getenv("WAYLAND_DISPLAY") && !std::getenv("QT_QPA_PLATFORM")) {
         std::fputs("korvant: no display found. Korvant is a desktop program: run it in a graphical session\n"
@@ -36,6 +42,9 @@ int main(int argc, char *argv[])
     }
     QApplication app(argc, argv);
     korvant::initApplication();
+    QCommandLineParser parser; // after QApplication has taken Qt's own options (-platform, …)
+    describe(parser);
+    parser.process(app);
     korvant::Program program{korvant::Program::MainWindowFirst{}};
     korvant::showWindow(program.windows().Form1);
     if (const QStringList files = parser.positionalArguments(); !files.isEmpty()) {

@@ -13,7 +13,10 @@
 #include <QApplication>
 #include <QEvent>
 #include <QIcon>
+#include <QLibraryInfo>
+#include <QLocale>
 #include <QTimer>
+#include <QTranslator>
 
 namespace korvant {
 
@@ -105,6 +108,11 @@ void initApplication()
     // Ties the windows to the installed desktop entry (task bars, Wayland).
     QGuiApplication::setDesktopFileName(QStringLiteral("org.korvant.Korvant"));
     QApplication::setWindowIcon(QIcon(QStringLiteral(":/icons/korvant.png")));
+    // Qt's own dialogs and buttons (files, printing, edit menus) speak Russian too.
+    auto *qtTexts = new QTranslator(QCoreApplication::instance());
+    if (qtTexts->load(QLocale(QLocale::Russian, QLocale::Russia), QStringLiteral("qtbase"), QStringLiteral("_"),
+                      QLibraryInfo::path(QLibraryInfo::TranslationsPath)))
+        QCoreApplication::installTranslator(qtTexts);
 }
 
 } // namespace korvant

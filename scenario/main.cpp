@@ -142,8 +142,10 @@ private:
             if (!words[1].quoted)
                 return fatal(QStringLiteral("%1 needs a quoted file name").arg(command));
             Document *document = Document::of(current_);
+            if (!document && command == u"open") // any calculator's "Открыть…" does the same
+                document = Document::of(windows_->find(QStringLiteral("Form2")));
             if (!document)
-                return fatal(QStringLiteral("%1 needs a calculator window: use show FormN first").arg(command));
+                return fatal(QStringLiteral("save needs a calculator window: use show FormN first"));
             StepWindow *opened = nullptr;
             lastError_ = runAnswering([&] {
                 if (command == u"save")

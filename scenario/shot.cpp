@@ -7,8 +7,10 @@
 #include "../app/windows.h"
 
 #include <QApplication>
+#include <QFile>
 #include <QScrollArea>
 #include <QScrollBar>
+#include <QTemporaryFile>
 #include <QTest>
 #include <QWidget>
 
@@ -22,8 +24,14 @@ int main(int argc, char *argv[])
                    "       korvant-shot --report DESIGN.korvant OUT.pdf\n", stderr);
         return 2;
     }
-    if (!std::getenv("QT_QPA_PLATFORM") && !std::getenv("DISPLAY"))
-        qputenv("QT_QPA_PLATFORM", "offscreen");
+    // Without a display: offscreen, on a screen that holds every window at its design size.
+    QTemporaryFile screen;
+    if (!std::getenv("QT_QPA_PLATFORM") && !std::getenv("DISPLAY") && screen.open()) {
+        screen.write(R"({"screens": [{"name": "shot", "x": 0, "y": 0, "width": 1920, "height": 1200,)"
+                     R"( "logicalDpi": 96, "logicalBaseDpi": 96, "dpr": 1}]})");
+        screen.flush();
+        qputenv("QT_QPA_PLATFORM", "offscreen:configfile=" + QFile::encodeName(screen.fileName()));
+    }
     QApplication app(argc, argv);
     korvant::initApplication();
     korvant::Program program;

@@ -6,7 +6,8 @@ set -eu
 
 korvant_packages="g++ cmake make pkg-config qt6-base-dev libgl-dev libjpeg-dev libgtest-dev \
 qt6-charts-dev libqt6opengl6-dev qt6-svg-dev ngspice \
-fonts-dejavu-core fonts-liberation2 locales desktop-file-utils appstream dpkg-dev file"
+fonts-dejavu-core fonts-liberation2 locales desktop-file-utils appstream dpkg-dev file \
+qt6-translations-l10n poppler-utils shared-mime-info libglib2.0-bin"
 
 korvant_as_root() {
     if [ "$(id -u)" = 0 ]; then

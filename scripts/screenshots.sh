@@ -1,14 +1,15 @@
 #!/bin/sh
 # Re-makes the README's screenshots from the real program on a virtual X server:
 # docs/main-window.png, then a click on the first circuit's button and
-# docs/astable-window.png. Usage: scripts/screenshots.sh [BUILD_DIR]
+# docs/astable-window.png; then docs/report-page.png, the first page of the
+# astable worked example's PDF report. Usage: scripts/screenshots.sh [BUILD_DIR]
 # (default build/, built first). Installs xvfb, xdotool and ImageMagick when missing.
 set -eu
 . "$(dirname "$0")/deps.sh"
-korvant_deps xvfb xauth xdotool x11-utils imagemagick
+korvant_deps xvfb xauth xdotool x11-utils imagemagick poppler-utils
 build=${1:-$KORVANT_ROOT/build}
 cmake -S "$KORVANT_ROOT" -B "$build" >/dev/null
-cmake --build "$build" -j"$(nproc)" --target korvant >/dev/null
+cmake --build "$build" -j"$(nproc)" --target korvant korvant-scenario korvant-shot >/dev/null
 docs="$KORVANT_ROOT/docs"
 
 scratch=$(mktemp -d)
@@ -49,3 +50,11 @@ main=$id
 # Button1 («Автоколебательный мультивибратор») sits at 40,96 and is 271x61.
 xdotool mousemove --window "$main" 175 126 click 1
 shoot "Автоколебательный мультивибратор" "$docs/astable-window.png"
+
+# The report: the worked example saved by its acceptance script, exported as PDF.
+(cd "$scratch" && LC_ALL=ru_RU.UTF-8 QT_QPA_PLATFORM=offscreen \
+    "$build/korvant-scenario" "$KORVANT_ROOT/tests/files/astable.save.ks" >/dev/null 2>&1)
+LC_ALL=ru_RU.UTF-8 QT_QPA_PLATFORM=offscreen "$build/korvant-shot" --report "$scratch/full.korvant" "$scratch/report.pdf"
+pdftoppm -png -r 72 -f 1 -l 1 -singlefile "$scratch/report.pdf" "$scratch/report"
+convert "$scratch/report.png" -bordercolor '#999999' -border 1 -strip "$docs/report-page.png"
+echo "$docs/report-page.png: $(identify -format '%wx%h' "$docs/report-page.png")"

@@ -94,6 +94,19 @@ TEST(DesignFile, ReadsBackWhatItWrote)
     EXPECT_TRUE(first.bytes.startsWith("{\n    \"format\": \"korvant-design\",\n")); // what the MIME magic looks for
 }
 
+// Any text a box may hold comes back as it was: quotes, backslashes, control
+// characters, NUL, a lone surrogate.
+TEST(DesignFile, KeepsEveryTextExactly)
+{
+    Design d = sample();
+    const char16_t odd[] = {u'"', u'\\', u'\n', u'\t', 0, 0xD800, u'я', 0xDFFF, u'\u2028'};
+    d.inputs[0].second = QString::fromUtf16(odd, std::size(odd));
+    d.results[0].second = QStringLiteral("\x01\x1f}{][");
+    const Read read = fromJson(toJson(d).bytes, kSchemas);
+    ASSERT_TRUE(read.design.has_value()) << read.error.toStdString();
+    EXPECT_EQ(*read.design, d);
+}
+
 // Each fault of a file gives its own message and no design.
 TEST(DesignFile, RefusesBrokenFiles)
 {

@@ -10,6 +10,7 @@
 #include "calculators/unit4.h"
 #include "calculators/unit5.h"
 #include "calculators/unit6.h"
+#include "fuzz/design_schemas.h"
 #include "scenario/script.h"
 
 #include <QAction>
@@ -126,6 +127,29 @@ private slots:
                                      "Печать…", "Копировать отчёт", "", "Закрыть"}));
         QCOMPARE(keys, (QStringList{"Ctrl+O", "Ctrl+S", "Ctrl+Shift+S", "", "", "Ctrl+P", "", "", "Ctrl+W"}));
         QCOMPARE(w->menuBar()->focusPolicy(), Qt::NoFocus);
+    }
+
+    // The fuzzer reads against the names the real windows have.
+    void fuzzedNamesAreTheWindowsNames_data() { calculatorRows(); }
+    void fuzzedNamesAreTheWindowsNames()
+    {
+        QFETCH(QString, form);
+        Program program;
+        const designfile::Schema real = schemaOf(*calculator(program.windows(), form));
+        for (const designfile::Schema &fuzzed : fuzz::designSchemas()) {
+            if (fuzzed.window != form)
+                continue;
+            QStringList realBoxes, fuzzedBoxes;
+            for (const designfile::Box &b : real.inputs)
+                realBoxes << b.name;
+            for (const designfile::Box &b : fuzzed.inputs)
+                fuzzedBoxes << b.name;
+            QCOMPARE(QSet(fuzzedBoxes.begin(), fuzzedBoxes.end()), QSet(realBoxes.begin(), realBoxes.end()));
+            QCOMPARE(QSet(fuzzed.results.begin(), fuzzed.results.end()), QSet(real.results.begin(), real.results.end()));
+            QCOMPARE(QSet(fuzzed.stored.begin(), fuzzed.stored.end()), QSet(real.stored.begin(), real.stored.end()));
+            return;
+        }
+        QFAIL("no fuzzed names for this window");
     }
 
     // A refused file changes nothing: boxes, results, stored values, file and title.

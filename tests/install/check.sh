@@ -23,7 +23,8 @@ share/icons/hicolor/128x128/apps/$id.png
 share/icons/hicolor/256x256/apps/$id.png
 share/icons/hicolor/48x48/apps/$id.png
 share/icons/hicolor/64x64/apps/$id.png
-share/metainfo/$id.metainfo.xml"
+share/metainfo/$id.metainfo.xml
+share/mime/packages/$id.xml"
 
 case $mode in
 tree)
@@ -61,8 +62,21 @@ grep -q "<release version=\"$version\"" "$root/usr/share/metainfo/$id.metainfo.x
     fail "the metainfo's releases lack version $version"
 # The desktop entry starts the installed program and shows the installed icon.
 desktop="$root/usr/share/applications/$id.desktop"
-grep -qx "Exec=korvant" "$desktop" || fail "the desktop entry does not start korvant"
+grep -qx "Exec=korvant %F" "$desktop" || fail "the desktop entry does not start korvant with the files"
+grep -qx "MimeType=application/x-korvant-design;" "$desktop" || fail "the desktop entry does not open design files"
 grep -qx "Icon=$id" "$desktop" || fail "the desktop entry does not name the icon $id"
+# The design files' type is known by their name and by their first line.
+if [ "$mode" = tree ]; then
+    XDG_DATA_DIRS="$root/usr/share" update-mime-database "$root/usr/share/mime" 2>"$scratch/mime.log"
+    [ ! -s "$scratch/mime.log" ] || { cat "$scratch/mime.log" >&2; fail "update-mime-database complains"; }
+    printf '{\n    "format": "korvant-design",\n' >"$scratch/design.korvant"
+    cp "$scratch/design.korvant" "$scratch/design-without-extension"
+    for f in design.korvant design-without-extension; do
+        type=$(XDG_DATA_DIRS="$root/usr/share" XDG_DATA_HOME="$scratch/none" gio info -a standard::content-type "$scratch/$f" |
+            sed -n 's/^ *standard::content-type: //p')
+        [ "$type" = application/x-korvant-design ] || fail "$f is taken for ${type:-nothing}"
+    done
+fi
 # The metainfo is valid and its launchable desktop entry is installed.
 appstreamcli validate-tree --no-net "$root/usr"
 echo "install $mode: ok"
