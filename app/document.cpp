@@ -206,24 +206,30 @@ StepWindow *Document::open(const QString &path, bool askFirst)
         if (w->objectName() == read.design->window)
             target = w;
     Document *document = of(target);
-    if (askFirst && document->isModified()) {
-        QMessageBox box(QMessageBox::Warning, QStringLiteral("Korvant"),
-                        QStringLiteral("В окне «%1» есть несохранённые изменения. Сохранить их перед тем, как "
-                                       "открыть файл %2?")
-                            .arg(target->caption().trimmed(), quoted(path)),
-                        QMessageBox::Save | QMessageBox::Discard | QMessageBox::Cancel, window_);
-        box.button(QMessageBox::Save)->setText(QStringLiteral("Сохранить"));
-        box.button(QMessageBox::Discard)->setText(QStringLiteral("Не сохранять"));
-        box.button(QMessageBox::Cancel)->setText(QStringLiteral("Отмена"));
-        box.setDefaultButton(QMessageBox::Save);
-        const int answer = box.exec();
-        if (answer == QMessageBox::Cancel || (answer == QMessageBox::Save && !document->save()))
-            return nullptr;
-    }
+    if (askFirst
+        && !document->settle(QStringLiteral("В окне «%1» есть несохранённые изменения. Сохранить их перед тем, как "
+                                            "открыть файл %2?")
+                                 .arg(target->caption().trimmed(), quoted(path)),
+                             window_))
+        return nullptr;
     applyDesign(*target, *read.design);
     document->markSaved(path);
     showWindow(target);
     return target;
+}
+
+bool Document::settle(const QString &question, QWidget *parent)
+{
+    if (!isModified())
+        return true;
+    QMessageBox box(QMessageBox::Warning, QStringLiteral("Korvant"), question,
+                    QMessageBox::Save | QMessageBox::Discard | QMessageBox::Cancel, parent);
+    box.button(QMessageBox::Save)->setText(QStringLiteral("Сохранить"));
+    box.button(QMessageBox::Discard)->setText(QStringLiteral("Не сохранять"));
+    box.button(QMessageBox::Cancel)->setText(QStringLiteral("Отмена"));
+    box.setDefaultButton(QMessageBox::Save);
+    const int answer = box.exec();
+    return answer == QMessageBox::Discard || (answer == QMessageBox::Save && save());
 }
 
 bool Document::exportPdf(const QString &path)
@@ -310,6 +316,26 @@ int openFiles(const Windows &windows, const QStringList &paths)
     for (const QString &path : paths)
         refused += Document::of(windows.Form2)->open(path, false) == nullptr;
     return refused;
+}
+
+bool settleBeforeQuit(const Windows &windows)
+{
+    for (QWidget *w : windows.all()) {
+        Document *document = w ? Document::of(w) : nullptr;
+        if (!document || !document->isModified())
+            continue;
+        StepWindow *window = document->window();
+        showWindow(window);
+        const QString question =
+            document->filePath().isEmpty()
+                ? QStringLiteral("В окне «%1» есть несохранённые данные. Сохранить их перед выходом?")
+                      .arg(window->caption().trimmed())
+                : QStringLiteral("В окне «%1» есть несохранённые изменения файла %2. Сохранить их перед выходом?")
+                      .arg(window->caption().trimmed(), quoted(document->filePath()));
+        if (!document->settle(question, window))
+            return false;
+    }
+    return true;
 }
 
 } // namespace korvant

@@ -51,6 +51,11 @@ public:
     bool exportPdf(const QString &path);
     void copyReport();
 
+    // Asks `question` when the window has unsaved changes: "Сохранить" saves
+    // them (with the file dialog when there is no file yet), "Не сохранять"
+    // drops them. False when the user cancels or the save does not happen.
+    bool settle(const QString &question, QWidget *parent);
+
     // The menu's commands, with their dialogs.
     void openChosen();
     bool save();
@@ -72,6 +77,10 @@ private:
 
 // Gives every calculator window of the program its document.
 void attachDocuments(const Windows &windows);
+
+// Before the program ends: asks about each calculator with unsaved changes.
+// False when the user chose to stay (cancelled, or a save did not happen).
+bool settleBeforeQuit(const Windows &windows);
 
 // Opens design files given to the program, each in its calculator's window
 // (the last one of a window wins); a refused file gets its error box and the

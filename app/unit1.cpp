@@ -1,5 +1,6 @@
 #include "unit1.h"
 
+#include "document.h"
 #include "stepwindow.h"
 #include "unit3.h"
 #include "../calculators/unit2.h"
@@ -131,7 +132,12 @@ void TForm1::Label5Click()
 
 void TForm1::closeEvent(QCloseEvent *event)
 {
-    // Closing the main window ends the program, whatever else is open.
+    // Closing the main window ends the program, whatever else is open, once
+    // the user has settled any unsaved design.
+    if (!settleBeforeQuit(windows_)) {
+        event->ignore();
+        return;
+    }
     event->accept();
     QCoreApplication::quit();
 }

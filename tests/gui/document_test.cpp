@@ -274,6 +274,39 @@ private slots:
         QCOMPARE(answeringOk([&] { from->open(path(QStringLiteral("mono.korvant"))); }), QString());
     }
 
+    // Ending the program does not drop a design without asking: "Отмена" keeps
+    // the program and the design, "Сохранить" writes the file, "Не сохранять" ends.
+    void quittingAsksAboutUnsavedDesigns()
+    {
+        const QString file = path(QStringLiteral("quit.korvant"));
+        {
+            Program program;
+            const Windows &w = program.windows();
+            QLineEdit *edit = w.Form2->controls().edit("Edit1");
+            showWindow(w.Form1);
+            edit->setText(QStringLiteral("10"));
+            const QString question = answering(QMessageBox::Cancel, [&] { QVERIFY(!w.Form1->close()); });
+            QVERIFY2(question.startsWith(QStringLiteral("В окне «Автоколебательный мультивибратор» есть несохранённые")),
+                     qPrintable(question));
+            QVERIFY(w.Form1->isVisible());
+            QCOMPARE(edit->text(), QStringLiteral("10"));
+
+            QVERIFY(Document::of(w.Form2)->saveAs(file));
+            QCOMPARE(answeringOk([&] { QVERIFY(w.Form1->close()); }), QString()); // saved: no question
+
+            showWindow(w.Form1);
+            edit->setText(QStringLiteral("11"));
+            answering(QMessageBox::Save, [&] { QVERIFY(w.Form1->close()); });
+
+            showWindow(w.Form1);
+            edit->setText(QStringLiteral("12"));
+            answering(QMessageBox::Discard, [&] { QVERIFY(w.Form1->close()); });
+        }
+        Program reopened;
+        QVERIFY(Document::of(reopened.windows().Form2)->open(file));
+        QCOMPARE(reopened.windows().Form2->controls().edit("Edit1")->text(), QStringLiteral("11"));
+    }
+
     // The command line: each file in its window, the last of a window wins, a
     // refused file is reported and the others still open.
     void filesGivenToTheProgramOpenInTheirWindows()
