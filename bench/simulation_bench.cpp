@@ -54,6 +54,19 @@ const Example kExamples[] = {
       {"Edit16", "500"}, {"Edit10", "40"}, {"Edit17", "20000"}, {"Edit18", "4,7"}, {"Edit19", "9,1"},
       {"Edit11", "10"}},
      {"Button2", "Button3", "Button4", "Button5", "Button6", "Button7", "Button8", "Button9", "Button10"}},
+    {"monostable", "Form5",
+     {{"Edit21", "10"}, {"Edit22", "100"}, {"Edit23", "1000"}, {"Edit24", "50"}, {"Edit25", "15"}, {"Edit26", "1,3"},
+      {"Edit5", "0,3"}, {"Edit8", "5"}, {"Edit9", "60"}, {"Edit10", "5"}, {"Edit11", "85"}, {"Edit12", "1000"},
+      {"Edit13", "2500"}, {"Edit14", "330"}, {"Edit15", "51000"}, {"Edit17", "47000"}, {"Edit18", "3,3"},
+      {"Edit19", "13000"}, {"Edit20", "600"}},
+     {"Button15", "Button16", "Button17", "Button18", "Button5", "Button6", "Button7", "Button8", "Button9", "Button10",
+      "Button11", "Button12", "Button13", "Button14"}},
+    {"follower monostable", "Form6",
+     {{"Edit1", "10"}, {"Edit2", "10"}, {"Edit3", "100"}, {"Edit4", "50"}, {"Edit5", "15"}, {"Edit6", "1,3"},
+      {"Edit7", "0,2"}, {"Edit8", "1"}, {"Edit9", "60"}, {"Edit10", "100"}, {"Edit11", "85"}, {"Edit12", "75"},
+      {"Edit13", "200"}, {"Edit14", "24"}, {"Edit15", "5600"}, {"Edit17", "3300"}, {"Edit18", "1000"}},
+     {"Button1", "Button2", "Button3", "Button4", "Button5", "Button6", "Button7", "Button8", "Button9", "Button10",
+      "Button11", "Button12", "Button13"}},
 };
 
 View *makeView(QWidget *calculator)
