@@ -22,6 +22,7 @@
 #include <QProgressBar>
 #include <QPushButton>
 #include <QSaveFile>
+#include <QScrollBar>
 #include <QShortcut>
 #include <QSplitter>
 #include <QStyle>
@@ -305,6 +306,18 @@ void SimulationWindow::showTable()
             }
             table_->setItem(r, c, item);
         }
+    }
+    // The table gets the width its columns need (up to half the window), so
+    // no column hides behind a scroll bar; the plot takes the rest.
+    table_->resizeColumnsToContents();
+    int need = 2 * table_->frameWidth() + table_->verticalScrollBar()->sizeHint().width();
+    for (int c = 0; c < table_->columnCount(); ++c)
+        need += table_->columnWidth(c);
+    const QList<int> sizes = splitter_->sizes();
+    const int total = sizes.value(0) + sizes.value(1);
+    if (total > 0 && sizes.value(1) < need) {
+        const int tableWidth = std::min(need, total / 2);
+        splitter_->setSizes({total - tableWidth, tableWidth});
     }
 }
 
