@@ -6,6 +6,8 @@
 #include "runner.h"
 #include "waves.h"
 
+#include "fake_ngspice.h"
+
 #include <QFile>
 #include <QTemporaryDir>
 #include <QTest>
@@ -15,6 +17,9 @@
 
 using namespace korvant::sim;
 
+using korvant::test::FakeNgspice;
+using korvant::test::processGone;
+
 namespace {
 
 // A deck that ngspice takes seconds over: 30 ms of the astable at 0,1 µs steps.
@@ -23,31 +28,6 @@ const char kLongDeck[] = "* long\nVEK vee 0 DC -12\nRK1 vee c1 1000\nRK2 vee c2 
                          ".model QP PNP(IS=1u BF=50 BR=1 TF=16n)\n.options method=gear\n"
                          ".ic v(c1)=0 v(b1)=-0.3 v(c2)=-12 v(b2)=12\n.tran 0.1u 30m 0 0.1u uic\n"
                          ".control\nrun\nwrdata out.txt v(c1)\nquit\n.endc\n.end\n";
-
-bool processGone(qint64 pid)
-{
-    return pid > 0 && ::kill(pid_t(pid), 0) != 0;
-}
-
-// A stand-in for ngspice: a shell script put first in PATH.
-class FakeNgspice {
-public:
-    explicit FakeNgspice(const QByteArray &script)
-    {
-        QFile f(dir_.filePath(QStringLiteral("ngspice")));
-        f.open(QIODevice::WriteOnly);
-        f.write("#!/bin/sh\n" + script + '\n');
-        f.close();
-        f.setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
-        path_ = qgetenv("PATH");
-        qputenv("PATH", dir_.path().toLocal8Bit() + ':' + path_);
-    }
-    ~FakeNgspice() { qputenv("PATH", path_); }
-
-private:
-    QTemporaryDir dir_;
-    QByteArray path_;
-};
 
 } // namespace
 

@@ -7,6 +7,7 @@
 #include "calculators/unit2.h"
 #include "simulation/menu.h"
 #include "simulation/window.h"
+#include "tests/fake_ngspice.h"
 
 #include <QAction>
 #include <QComboBox>
@@ -23,6 +24,9 @@
 
 using namespace korvant;
 using namespace korvant::sim;
+
+using korvant::test::FakeNgspice;
+using korvant::test::processGone;
 
 namespace {
 
@@ -58,30 +62,6 @@ SimulationWindow *simulationOf(StepWindow *w)
 {
     return w->findChild<SimulationWindow *>(QStringLiteral("SimulationWindow"));
 }
-
-bool processGone(qint64 pid)
-{
-    return pid > 0 && ::kill(pid_t(pid), 0) != 0;
-}
-
-// ngspice replaced by a script put first in PATH.
-class FakeNgspice {
-public:
-    explicit FakeNgspice(const QByteArray &script)
-    {
-        QFile f(dir_.filePath(QStringLiteral("ngspice")));
-        f.open(QIODevice::WriteOnly);
-        f.write("#!/bin/sh\n" + script + '\n');
-        f.close();
-        f.setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
-        qputenv("PATH", dir_.path().toLocal8Bit() + ':' + path_);
-    }
-    ~FakeNgspice() { qputenv("PATH", path_); }
-
-private:
-    QTemporaryDir dir_;
-    QByteArray path_ = qgetenv("PATH");
-};
 
 bool waitDone(SimulationWindow *sim)
 {
