@@ -81,7 +81,7 @@ designfile::Schema schemaOf(StepWindow &window)
 
 designfile::Design designOf(StepWindow &window)
 {
-    designfile::Design design{window.objectName(), {}, {}, {}};
+    designfile::Design design{window.objectName(), {}, {}, {}, decimalSeparator()};
     for (const Control &c : window.controls().table()) {
         if (c.kind == Kind::Input)
             design.inputs.append({QString::fromLatin1(c.name), window.controls().edit(c.name)->text()});
@@ -173,7 +173,9 @@ void Document::updateTitle()
 {
     if (path_.isEmpty())
         return; // the designed caption until a file is involved
-    window_->setWindowTitle(QFileInfo(path_).fileName() + QStringLiteral("[*] — ") + window_->caption());
+    // "[*]" in a file's name is text, not the place of the changes mark: Qt reads "[*][*]" as "[*]".
+    const QString name = QFileInfo(path_).fileName().replace(QStringLiteral("[*]"), QStringLiteral("[*][*]"));
+    window_->setWindowTitle(name + QStringLiteral("[*] — ") + window_->caption());
     window_->setWindowModified(isModified());
 }
 
@@ -201,9 +203,20 @@ StepWindow *Document::open(const QString &path, bool askFirst)
         showErrorBox(parent, QStringLiteral("Не удалось открыть файл %1: %2").arg(quoted(path), read.error));
         return nullptr;
     }
+    designfile::Design design = *read.design;
+    // Numbers typed under another decimal separator are moved to this one.
+    const QChar from = design.decimal;
+    const int converted = designfile::convertSeparator(design, decimalSeparator(), [](const QString &text, QChar sep) {
+        try {
+            parseNumber(text, sep);
+            return true;
+        } catch (const CalcError &) {
+            return false;
+        }
+    });
     StepWindow *target = nullptr;
     for (StepWindow *w : calculators_)
-        if (w->objectName() == read.design->window)
+        if (w->objectName() == design.window)
             target = w;
     Document *document = of(target);
     if (askFirst
@@ -212,9 +225,13 @@ StepWindow *Document::open(const QString &path, bool askFirst)
                                  .arg(target->caption().trimmed(), quoted(path)),
                              window_))
         return nullptr;
-    applyDesign(*target, *read.design);
+    applyDesign(*target, design);
     document->markSaved(path);
     showWindow(target);
+    if (converted > 0)
+        showNoticeBox(target, QStringLiteral("Файл %1 записан с десятичным разделителем «%2», а здесь принят «%3»: "
+                                             "в числах полей ввода и результатов «%2» заменён на «%3»")
+                                  .arg(quoted(path), from, decimalSeparator()));
     return target;
 }
 
@@ -222,12 +239,13 @@ bool Document::settle(const QString &question, QWidget *parent)
 {
     if (!isModified())
         return true;
-    QMessageBox box(QMessageBox::Warning, QStringLiteral("Korvant"), question,
+    QMessageBox box(QMessageBox::Warning, QStringLiteral("Korvant"), boxText(question),
                     QMessageBox::Save | QMessageBox::Discard | QMessageBox::Cancel, parent);
     box.button(QMessageBox::Save)->setText(QStringLiteral("Сохранить"));
     box.button(QMessageBox::Discard)->setText(QStringLiteral("Не сохранять"));
     box.button(QMessageBox::Cancel)->setText(QStringLiteral("Отмена"));
     box.setDefaultButton(QMessageBox::Save);
+    box.setTextFormat(Qt::PlainText); // the question names a file
     const int answer = box.exec();
     return answer == QMessageBox::Discard || (answer == QMessageBox::Save && save());
 }

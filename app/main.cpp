@@ -16,8 +16,43 @@ void describe(QCommandLineParser &parser)
     parser.setApplicationDescription(QStringLiteral("Инженерный расчёт схем транзисторных мультивибраторов."));
     parser.addHelpOption();
     parser.addPositionalArgument(QStringLiteral("файлы"),
-                                 QStringLiteral("Файлы проектов (.korvant): каждый открывается в окне своей схемы."),
-                                 QStringLiteral("[ФАЙЛ.korvant…]"));
+                                 QStringLiteral("Файлы проектов (.korvant): каждый открывается в окне своей схемы. "
+                                                "Имена, начинающиеся с «-», пишите после «--»."),
+                                 QStringLiteral("[--] [ФАЙЛ.korvant…]"));
+    // "-weird.korvant" is one unknown option, not the letters w, e, i, …
+    parser.setSingleDashWordOptionMode(QCommandLineParser::ParseAsLongOptions);
+}
+
+// Reads the command line; an unknown option ends the program with one line
+// that says what was not understood and how to name such a file.
+QStringList filesFrom(const QCoreApplication &app)
+{
+    QCommandLineParser parser;
+    describe(parser);
+    const QStringList arguments = app.arguments();
+    if (!parser.parse(arguments) && parser.unknownOptionNames().isEmpty()) {
+        std::fprintf(stderr, "korvant: %s\n", qPrintable(parser.errorText()));
+        std::exit(2);
+    }
+    if (parser.isSet(QStringLiteral("help")))
+        parser.process(app); // prints the help and ends the program
+    if (const QStringList unknown = parser.unknownOptionNames(); !unknown.isEmpty()) {
+        QString given = u'-' + unknown.front();
+        for (const QString &a : arguments.mid(1)) {
+            if (a == u"--")
+                break;
+            if (a.startsWith(u'-') && a.mid(a.startsWith(u"--") ? 2 : 1).section(u'=', 0, 0) == unknown.front()) {
+                given = a;
+                break;
+            }
+        }
+        std::fprintf(stderr,
+                     "korvant: неизвестный параметр «%s». Файл, имя которого начинается с «-», укажите после «--»: "
+                     "korvant -- %s\n",
+                     qPrintable(given), qPrintable(given));
+        std::exit(2);
+    }
+    return parser.positionalArguments();
 }
 
 } // namespace
@@ -27,6 +62,8 @@ int main(int argc, char *argv[])
     // Help needs no display.
     for (int i = 1; i < argc; ++i) {
         const QByteArrayView a(argv[i]);
+        if (a == "--")
+            break;
         if (a == "-h" || a == "--help" || a == "-?" || a == "--help-all") {
             QCoreApplication app(argc, argv);
             QCommandLineParser parser;
@@ -42,12 +79,10 @@ int main(int argc, char *argv[])
     }
     QApplication app(argc, argv);
     korvant::initApplication();
-    QCommandLineParser parser; // after QApplication has taken Qt's own options (-platform, …)
-    describe(parser);
-    parser.process(app);
+    const QStringList files = filesFrom(app); // after QApplication has taken Qt's own options (-platform, …)
     korvant::Program program{korvant::Program::MainWindowFirst{}};
     korvant::showWindow(program.windows().Form1);
-    if (const QStringList files = parser.positionalArguments(); !files.isEmpty()) {
+    if (!files.isEmpty()) {
         program.buildRest();
         korvant::openFiles(program.windows(), files);
     }

@@ -13,10 +13,38 @@ QChar decimalSeparator()
     return point.isEmpty() ? QChar(u'.') : point.front();
 }
 
+namespace {
+
+void showBox(QWidget *parent, QMessageBox::Icon icon, const QString &message)
+{
+    QMessageBox box(icon, QStringLiteral("Korvant"), boxText(errorBoxText(message)), QMessageBox::Ok, parent);
+    box.setTextFormat(Qt::PlainText);
+    box.exec();
+}
+
+} // namespace
+
+QString boxText(const QString &message)
+{
+    constexpr qsizetype kLongest = 2000, kEnds = 900;
+    if (message.size() <= kLongest)
+        return message;
+    qsizetype head = kEnds, tail = message.size() - kEnds;
+    if (message[head - 1].isHighSurrogate())
+        --head;
+    if (message[tail].isLowSurrogate())
+        ++tail;
+    return message.left(head) + QStringLiteral(" … ") + message.mid(tail);
+}
+
 void showErrorBox(QWidget *parent, const QString &message)
 {
-    QMessageBox box(QMessageBox::Critical, QStringLiteral("Korvant"), errorBoxText(message), QMessageBox::Ok, parent);
-    box.exec();
+    showBox(parent, QMessageBox::Critical, message);
+}
+
+void showNoticeBox(QWidget *parent, const QString &message)
+{
+    showBox(parent, QMessageBox::Information, message);
 }
 
 void runGuarded(QWidget *parent, const std::function<void()> &handler)

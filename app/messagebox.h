@@ -14,8 +14,16 @@ namespace korvant {
 // The user's decimal separator, from the locale.
 QChar decimalSeparator();
 
+// Message boxes show their text as plain text, always: it may hold a file's
+// name, a box's text or a simulator's words, never markup. A text longer than a
+// box can sensibly show is cut in the middle.
+QString boxText(const QString &message);
+
 // Shows the error box for a failed step: title "Korvant", error icon, OK.
 void showErrorBox(QWidget *parent, const QString &message);
+
+// Shows a notice: title "Korvant", information icon, OK.
+void showNoticeBox(QWidget *parent, const QString &message);
 
 // Runs a handler; any fault it throws becomes the error box, so that no
 // exception reaches Qt's event loop.

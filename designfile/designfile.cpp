@@ -8,9 +8,15 @@
 #include <QSaveFile>
 
 #include <bit>
+#include <cerrno>
 #include <charconv>
 #include <cmath>
 #include <cstdint>
+#include <cstring>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace korvant::designfile {
 
@@ -22,8 +28,38 @@ const QString kWindowKey = QStringLiteral("window");
 const QString kInputsKey = QStringLiteral("inputs");
 const QString kResultsKey = QStringLiteral("results");
 const QString kStoredKey = QStringLiteral("stored");
+const QString kDecimalKey = QStringLiteral("separator"); // sorts after "format", which files start with
 
-QString quoted(const QString &name) { return u'«' + name + u'»'; }
+// Names in messages come from the file: a very long one is cut, so that the
+// message stays a message.
+QString quoted(const QString &name)
+{
+    constexpr qsizetype kShown = 60;
+    if (name.size() <= kShown)
+        return u'«' + name + u'»';
+    const qsizetype cut = name[kShown - 1].isHighSurrogate() ? kShown - 1 : kShown;
+    return u'«' + name.left(cut) + QStringLiteral("…»");
+}
+
+QString systemError(int error)
+{
+    return QString::fromLocal8Bit(std::strerror(error));
+}
+
+// Why a path cannot be opened, from the error open() or stat() gave.
+QString openError(const QByteArray &native, int error)
+{
+    struct stat link {};
+    if (error == ELOOP)
+        return QStringLiteral("символические ссылки образуют петлю");
+    if (error == ENOENT && ::lstat(native.constData(), &link) == 0 && S_ISLNK(link.st_mode))
+        return QStringLiteral("символическая ссылка ведёт к файлу, которого нет");
+    if (error == ENOENT || error == ENOTDIR)
+        return QStringLiteral("файл не найден");
+    return QStringLiteral("файл не читается: %1").arg(systemError(error));
+}
+
+const QString kNotRegular = QStringLiteral("это не обычный файл, а устройство, канал или сокет");
 
 // Reads the object `key` of `root`: every name of `names` must be there and
 // no other; `check` reads one value and returns an error or an empty string.
@@ -52,7 +88,7 @@ QString readMembers(const QJsonObject &root, const QString &key, const QStringLi
 
 bool Design::operator==(const Design &other) const
 {
-    if (window != other.window || inputs != other.inputs || results != other.results
+    if (window != other.window || decimal != other.decimal || inputs != other.inputs || results != other.results
         || stored.size() != other.stored.size())
         return false;
     for (qsizetype i = 0; i < stored.size(); ++i)
@@ -108,7 +144,10 @@ Written toJson(const Design &design)
     }
     QJsonObject root;
     root.insert(kFormatKey, QString::fromLatin1(kFormat));
-    root.insert(kVersionKey, kVersion);
+    // A design that does not know its separator stays a version 1 file.
+    root.insert(kVersionKey, design.decimal.isNull() ? 1 : kVersion);
+    if (!design.decimal.isNull())
+        root.insert(kDecimalKey, QString(design.decimal));
     root.insert(kWindowKey, design.window);
     root.insert(kInputsKey, inputs);
     root.insert(kResultsKey, results);
@@ -138,7 +177,10 @@ Read fromJson(const QByteArray &bytes, std::span<const Schema> windows)
                                      "эта программа читает версию %2")
                           .arg(version.toDouble(), 0, 'f', 0)
                           .arg(kVersion));
-    const QStringList keys{kFormatKey, kVersionKey, kWindowKey, kInputsKey, kResultsKey, kStoredKey};
+    // Version 2 adds the decimal separator.
+    QStringList keys{kFormatKey, kVersionKey, kWindowKey, kInputsKey, kResultsKey, kStoredKey};
+    if (version.toDouble() >= 2)
+        keys << kDecimalKey;
     for (const QString &key : root.keys())
         if (!keys.contains(key))
             return refuse(QStringLiteral("неизвестное поле %1").arg(quoted(key)));
@@ -158,6 +200,14 @@ Read fromJson(const QByteArray &bytes, std::span<const Schema> windows)
 
     Design design;
     design.window = schema->window;
+    if (keys.contains(kDecimalKey)) {
+        const QString decimal = root.value(kDecimalKey).toString();
+        const bool separator = decimal.size() == 1 && !decimal[0].isLetterOrNumber() && !decimal[0].isSpace()
+                               && decimal[0] != u'+' && decimal[0] != u'-';
+        if (!separator)
+            return refuse(QStringLiteral("поле %1 должно быть одним знаком — десятичным разделителем").arg(quoted(kDecimalKey)));
+        design.decimal = decimal[0];
+    }
 
     QStringList boxNames;
     for (const Box &box : schema->inputs)
@@ -201,35 +251,71 @@ Read fromJson(const QByteArray &bytes, std::span<const Schema> windows)
 
 Read readFile(const QString &path, std::span<const Schema> windows)
 {
-    const QFileInfo info(path);
-    if (!info.exists())
-        return {std::nullopt, QStringLiteral("файл не найден")};
-    if (info.isDir())
-        return {std::nullopt, QStringLiteral("это папка, а не файл")};
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
-        return {std::nullopt, QStringLiteral("файл не читается: %1").arg(file.errorString())};
-    // The size a file claims may be wrong (a pipe, a device): read one byte past the limit.
-    if (file.size() > kMaxFileSize)
-        return {std::nullopt, QStringLiteral("файл больше 1 МиБ")};
-    const QByteArray bytes = file.read(kMaxFileSize + 1);
-    if (file.error() != QFileDevice::NoError)
-        return {std::nullopt, QStringLiteral("файл не читается: %1").arg(file.errorString())};
-    if (bytes.size() > kMaxFileSize)
-        return {std::nullopt, QStringLiteral("файл больше 1 МиБ")};
+    const auto refuse = [](const QString &error) { return Read{std::nullopt, error}; };
+    const QByteArray native = QFile::encodeName(path);
+    // Only a regular file is read: a FIFO would wait for a writer for ever, a
+    // device may never end. Checked before opening and again on what was opened.
+    struct stat info {};
+    if (::stat(native.constData(), &info) != 0)
+        return refuse(openError(native, errno));
+    if (S_ISDIR(info.st_mode))
+        return refuse(QStringLiteral("это папка, а не файл"));
+    if (!S_ISREG(info.st_mode))
+        return refuse(kNotRegular);
+    const int fd = ::open(native.constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
+    if (fd < 0)
+        return refuse(openError(native, errno));
+    QByteArray bytes;
+    QString error;
+    if (::fstat(fd, &info) != 0 || !S_ISREG(info.st_mode)) {
+        error = kNotRegular;
+    } else if (info.st_size > kMaxFileSize) {
+        error = QStringLiteral("файл больше 1 МиБ");
+    } else {
+        // The size a file claims may change while it is read: read one byte past the limit.
+        bytes.resize(kMaxFileSize + 1);
+        qsizetype got = 0;
+        while (got < bytes.size()) {
+            const ssize_t n = ::read(fd, bytes.data() + got, size_t(bytes.size() - got));
+            if (n < 0 && errno == EINTR)
+                continue;
+            if (n < 0) {
+                error = QStringLiteral("файл не читается: %1").arg(systemError(errno));
+                break;
+            }
+            if (n == 0)
+                break;
+            got += n;
+        }
+        bytes.truncate(got);
+        if (error.isEmpty() && got > kMaxFileSize)
+            error = QStringLiteral("файл больше 1 МиБ");
+    }
+    ::close(fd);
+    if (!error.isEmpty())
+        return refuse(error);
     return fromJson(bytes, windows);
 }
 
 QString saveAtomically(const QString &path, const QByteArray &bytes)
 {
     const QFileInfo folder(QFileInfo(path).absolutePath());
-    const QString folderName = quoted(QDir::toNativeSeparators(QFileInfo(path).path())); // as the user named it
+    const QString folderName = u'«' + QDir::toNativeSeparators(QFileInfo(path).path()) + u'»'; // as the user named it
     if (!folder.exists())
         return QStringLiteral("папки %1 нет").arg(folderName);
     if (!folder.isDir())
         return QStringLiteral("%1 не папка").arg(folderName);
-    if (QFileInfo(path).isDir())
+    // Only a regular file (or a link to one) is replaced: a device or a FIFO
+    // put in its place would be destroyed, and writing into one is no save.
+    const QByteArray native = QFile::encodeName(path);
+    struct stat info {};
+    const bool existed = ::stat(native.constData(), &info) == 0;
+    if (existed && S_ISDIR(info.st_mode))
         return QStringLiteral("это папка, а не файл");
+    if (existed && !S_ISREG(info.st_mode))
+        return kNotRegular + QStringLiteral("; сохранить можно только в обычный файл");
+    if (!existed && errno == ELOOP)
+        return QStringLiteral("символические ссылки образуют петлю");
     QSaveFile file(path);
     if (!file.open(QIODevice::WriteOnly))
         return QStringLiteral("не удаётся создать файл в папке %1: %2").arg(folderName, file.errorString());
@@ -238,11 +324,39 @@ QString saveAtomically(const QString &path, const QByteArray &bytes)
     const bool complete = file.write(bytes) == bytes.size() && file.flush() && file.error() == QFileDevice::NoError
                           && file.size() == bytes.size();
     if (!complete || !file.commit()) {
-        const QString reason = file.errorString();
+        const bool known = file.error() != QFileDevice::NoError && file.error() != QFileDevice::UnspecifiedError;
+        const QString reason = known ? file.errorString() : QStringLiteral("не все данные дошли до диска (нет места?)");
         file.cancelWriting();
-        return QStringLiteral("файл не записан, прежний файл не изменён: %1").arg(reason);
+        return existed ? QStringLiteral("файл не записан, прежний файл не изменён: %1").arg(reason)
+                       : QStringLiteral("файл не записан: %1").arg(reason);
     }
     return {};
+}
+
+int convertSeparator(Design &design, QChar to, const std::function<bool(const QString &, QChar)> &isNumber)
+{
+    const QChar from = design.decimal;
+    if (from.isNull() || from == to)
+        return 0;
+    int changed = 0;
+    for (auto &[name, text] : design.inputs) {
+        if (text.contains(from) && isNumber(text, from)) {
+            text.replace(from, to);
+            ++changed;
+        }
+    }
+    for (auto &[name, text] : design.results) {
+        bool any = false;
+        for (qsizetype i = 1; i + 1 < text.size(); ++i) {
+            if (text[i] == from && text[i - 1].isDigit() && text[i + 1].isDigit()) {
+                text[i] = to;
+                any = true;
+            }
+        }
+        changed += any;
+    }
+    design.decimal = to;
+    return changed;
 }
 
 QString writeFile(const QString &path, const Design &design)

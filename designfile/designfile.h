@@ -10,6 +10,7 @@
 #include <QString>
 #include <QStringList>
 
+#include <functional>
 #include <optional>
 #include <span>
 #include <utility>
@@ -17,7 +18,7 @@
 namespace korvant::designfile {
 
 inline constexpr char kFormat[] = "korvant-design";
-inline constexpr int kVersion = 1;
+inline constexpr int kVersion = 2;  // 2 adds the decimal separator the texts were typed with
 inline constexpr qint64 kMaxFileSize = 1 << 20;   // 1 MiB
 inline constexpr qsizetype kMaxResultLength = 1000;
 inline constexpr char kSuffix[] = "korvant";
@@ -28,6 +29,7 @@ struct Design {
     QList<std::pair<QString, QString>> inputs;    // input box, text as typed
     QList<std::pair<QString, QString>> results;   // result label, text shown
     QList<std::pair<QString, double>> stored;     // stored value, its double
+    QChar decimal;                                // the separator the texts were typed with; null: not known
 
     // Stored values compare by their bits (so -0 differs from 0).
     bool operator==(const Design &other) const;
@@ -53,6 +55,12 @@ std::optional<QString> formatDouble(double value);
 // number (no blanks, no "inf" or "nan") within the double range.
 std::optional<double> parseDouble(QStringView text);
 
+// Texts typed and shown under one decimal separator, moved to another: an input
+// text that is a number under `design.decimal` (by `isNumber`) and every result's
+// separator between two digits get `to`; other texts stay as they were. Returns
+// how many texts changed; `design.decimal` becomes `to` (nothing changes when it is null).
+int convertSeparator(Design &design, QChar to, const std::function<bool(const QString &, QChar)> &isNumber);
+
 // The file's bytes, or the reason (Russian, no final stop) it cannot be written.
 struct Written {
     QByteArray bytes;
@@ -68,14 +76,17 @@ struct Read {
 };
 Read fromJson(const QByteArray &bytes, std::span<const Schema> windows);
 
-// The same for a file on disk: also refuses a file that cannot be read or is
-// larger than kMaxFileSize.
+// The same for a file on disk: also refuses a file that cannot be read, is
+// larger than kMaxFileSize or is not a regular file (a FIFO, a device: nothing
+// is read from those, so the call never waits for a writer).
 Read readFile(const QString &path, std::span<const Schema> windows);
 
 // Writes a file atomically: the bytes go to a temporary file beside `path`,
 // which then replaces it; on any failure (no such folder, no rights, a full
-// disk) the old file stays as it was and nothing else is left. Returns the
-// reason (Russian, no final stop) or an empty string.
+// disk) the old file stays as it was and nothing else is left. Only a regular
+// file (or a symbolic link to one) is replaced: a device, a FIFO or a socket
+// at `path` is refused. Every file the program writes goes through here.
+// Returns the reason (Russian, no final stop) or an empty string.
 QString saveAtomically(const QString &path, const QByteArray &bytes);
 
 // Writes the design atomically (a temporary file renamed over the old one);

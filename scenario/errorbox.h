@@ -17,6 +17,7 @@ namespace korvant::scenario {
 struct ErrorBox {
     QString title;
     QString text;
+    Qt::TextFormat format = Qt::AutoText; // how the box reads its text
 };
 
 // Runs an action; if it opens a message box, reads it and presses OK.
@@ -28,7 +29,7 @@ std::optional<ErrorBox> runAnswering(Action action)
     watcher.setInterval(0);
     QObject::connect(&watcher, &QTimer::timeout, [&] {
         if (auto *box = qobject_cast<QMessageBox *>(QApplication::activeModalWidget())) {
-            seen = ErrorBox{box->windowTitle(), box->text()};
+            seen = ErrorBox{box->windowTitle(), box->text(), box->textFormat()};
             if (QAbstractButton *ok = box->button(QMessageBox::Ok))
                 ok->click();
             else

@@ -1,8 +1,10 @@
 #include "window.h"
 
 #include "messagebox.h"
+#include "designfile/designfile.h"
 
 #include <QApplication>
+#include <QBuffer>
 #include <QChartView>
 #include <QCloseEvent>
 #include <QComboBox>
@@ -21,7 +23,6 @@
 #include <QPlainTextEdit>
 #include <QProgressBar>
 #include <QPushButton>
-#include <QSaveFile>
 #include <QScrollBar>
 #include <QShortcut>
 #include <QSplitter>
@@ -69,6 +70,7 @@ SimulationWindow::SimulationWindow(QWidget *calculator) : QWidget(calculator, Qt
     model_ = new QLabel;
     model_->setObjectName(QStringLiteral("model"));
     model_->setWordWrap(true);
+    model_->setTextFormat(Qt::PlainText);
     model_->setTextInteractionFlags(Qt::TextSelectableByMouse);
 
     charts_ = new QWidget;
@@ -96,6 +98,7 @@ SimulationWindow::SimulationWindow(QWidget *calculator) : QWidget(calculator, Qt
     status_ = new QLabel;
     status_->setObjectName(QStringLiteral("status"));
     status_->setWordWrap(true);
+    status_->setTextFormat(Qt::PlainText); // it holds ngspice's own words
     status_->setTextInteractionFlags(Qt::TextSelectableByMouse);
     log_button_ = new QPushButton(QStringLiteral("&Журнал ngspice…"));
     connect(log_button_, &QPushButton::clicked, this, &SimulationWindow::showLog);
@@ -379,61 +382,60 @@ void SimulationWindow::closeEvent(QCloseEvent *event)
     event->accept();
 }
 
-template <class Write>
-bool SimulationWindow::save(const QString &path, Write write)
+bool SimulationWindow::save(const QString &path, const std::optional<QByteArray> &bytes)
 {
-    QSaveFile file(path);
-    if (file.open(QIODevice::WriteOnly) && write(file) && file.commit())
+    const QString error = bytes ? designfile::saveAtomically(path, *bytes) : QStringLiteral("файл не удалось составить");
+    if (error.isEmpty())
         return true;
-    const QString reason = file.errorString();
-    file.cancelWriting();
-    showErrorBox(this, QStringLiteral("Не удалось сохранить файл «%1»: %2")
-                           .arg(QDir::toNativeSeparators(path), reason.isEmpty() ? QStringLiteral("ошибка записи") : reason));
+    showErrorBox(this, QStringLiteral("Не удалось сохранить файл «%1»: %2").arg(QDir::toNativeSeparators(path), error));
     return false;
 }
 
 bool SimulationWindow::saveNetlist(const QString &path)
 {
-    return save(path, [this](QSaveFile &f) { return f.write(deck_.netlist.toUtf8()) >= 0; });
+    return save(path, deck_.netlist.toUtf8());
 }
 
 bool SimulationWindow::saveCsv(const QString &path)
 {
-    return save(path, [this](QSaveFile &f) {
-        // Plain CSV: commas between fields, full stops in numbers, seconds and volts.
-        QByteArray text = "t (s)";
-        for (const Trace &t : circuit_->traces)
-            text += ',' + QByteArray(t.label) + " (V)";
+    // Plain CSV: commas between fields, full stops in numbers, seconds and volts.
+    QByteArray text = "t (s)";
+    for (const Trace &t : circuit_->traces)
+        text += ',' + QByteArray(t.label) + " (V)";
+    text += '\n';
+    for (qsizetype k = 0; k < waves_.time.size(); ++k) {
+        text += QByteArray::number(waves_.time[k], 'g', 9);
+        for (size_t i = 0; i < circuit_->traces.size(); ++i)
+            text += ',' + QByteArray::number(waves_.values[qsizetype(i)][k], 'g', 9);
         text += '\n';
-        for (qsizetype k = 0; k < waves_.time.size(); ++k) {
-            text += QByteArray::number(waves_.time[k], 'g', 9);
-            for (size_t i = 0; i < circuit_->traces.size(); ++i)
-                text += ',' + QByteArray::number(waves_.values[qsizetype(i)][k], 'g', 9);
-            text += '\n';
-        }
-        return f.write(text) == text.size();
-    });
+    }
+    return save(path, text);
 }
 
 bool SimulationWindow::savePicture(const QString &path)
 {
+    // The picture is made whole in memory first: a failure leaves no cut file behind.
     const bool svg = QFileInfo(path).suffix().compare(QStringLiteral("svg"), Qt::CaseInsensitive) == 0;
-    return save(path, [this, svg](QSaveFile &f) {
-        if (svg) {
-            QSvgGenerator generator;
-            generator.setOutputDevice(&f);
-            generator.setSize(charts_->size());
-            generator.setViewBox(charts_->rect());
-            generator.setTitle(windowTitle());
-            QPainter painter;
-            if (!painter.begin(&generator))
-                return false;
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::WriteOnly);
+    bool made = false;
+    if (svg) {
+        QSvgGenerator generator;
+        generator.setOutputDevice(&buffer);
+        generator.setSize(charts_->size());
+        generator.setViewBox(charts_->rect());
+        generator.setTitle(windowTitle());
+        QPainter painter;
+        if (painter.begin(&generator)) {
             charts_->render(&painter);
-            return painter.end();
+            made = painter.end();
         }
-        QImageWriter writer(&f, "png");
-        return writer.write(charts_->grab().toImage());
-    });
+    } else {
+        QImageWriter writer(&buffer, "png");
+        made = writer.write(charts_->grab().toImage());
+    }
+    return save(path, made ? std::optional<QByteArray>(bytes) : std::nullopt);
 }
 
 } // namespace korvant::sim

@@ -10,6 +10,8 @@
 
 #include <QWidget>
 
+#include <optional>
+
 class QChart;
 class QChartView;
 class QComboBox;
@@ -61,8 +63,8 @@ private:
     void setStatus(const QString &text, bool fault);
     void showLog();
     double temperature() const;
-    template <class Write>
-    bool save(const QString &path, Write write);
+    // Writes a made file atomically, or reports why it is not written.
+    bool save(const QString &path, const std::optional<QByteArray> &bytes);
 
     const Circuit *circuit_ = nullptr;
     Design design_;

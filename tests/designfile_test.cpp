@@ -4,6 +4,8 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
+#include <QRegularExpression>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
@@ -15,6 +17,7 @@
 #include <cstdint>
 #include <limits>
 #include <sys/resource.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 using namespace korvant::designfile;
@@ -34,7 +37,8 @@ Design sample()
     return {QStringLiteral("Form2"),
             {{QStringLiteral("Edit1"), QStringLiteral(" 1,5e3 ")}, {QStringLiteral("Edit2"), QString()}},
             {{QStringLiteral("Label10"), QStringLiteral("0,866025403784439 A")}},
-            {{QStringLiteral("T"), -0.0}, {QStringLiteral("Q"), 0.1 + 0.2}}};
+            {{QStringLiteral("T"), -0.0}, {QStringLiteral("Q"), 0.1 + 0.2}},
+            u','};
 }
 
 // A valid file of Form2 with one part replaced.
@@ -123,12 +127,24 @@ TEST(DesignFile, RefusesBrokenFiles)
         {"array", "[1, 2]", "это не файл проекта Korvant"},
         {"other format", sampleWith(QStringLiteral("korvant-design"), QStringLiteral("kicad")),
          "это не файл проекта Korvant"},
-        {"newer version", sampleWith(QStringLiteral("\"version\": 1"), QStringLiteral("\"version\": 2")),
-         "файл записан более новой версией Korvant: версия формата 2, эта программа читает версию 1"},
-        {"version text", sampleWith(QStringLiteral("\"version\": 1"), QStringLiteral("\"version\": \"1\"")),
+        {"newer version", sampleWith(QStringLiteral("\"version\": 2"), QStringLiteral("\"version\": 3")),
+         "файл записан более новой версией Korvant: версия формата 3, эта программа читает версию 2"},
+        {"version text", sampleWith(QStringLiteral("\"version\": 2"), QStringLiteral("\"version\": \"2\"")),
          "неверная версия формата"},
-        {"version 1.5", sampleWith(QStringLiteral("\"version\": 1"), QStringLiteral("\"version\": 1.5")),
+        {"version 1.5", sampleWith(QStringLiteral("\"version\": 2"), QStringLiteral("\"version\": 1.5")),
          "неверная версия формата"},
+        {"separator in version 1", sampleWith(QStringLiteral("\"version\": 2"), QStringLiteral("\"version\": 1")),
+         "неизвестное поле «separator»"},
+        {"no separator", sampleWith(QStringLiteral("\"separator\": \",\","), QString()), "нет поля «separator»"},
+        {"separator a digit", sampleWith(QStringLiteral("\"separator\": \",\""), QStringLiteral("\"separator\": \"5\"")),
+         "поле «separator» должно быть одним знаком — десятичным разделителем"},
+        {"separator two signs", sampleWith(QStringLiteral("\"separator\": \",\""), QStringLiteral("\"separator\": \",.\"")),
+         "поле «separator» должно быть одним знаком — десятичным разделителем"},
+        {"separator not text", sampleWith(QStringLiteral("\"separator\": \",\""), QStringLiteral("\"separator\": 44")),
+         "поле «separator» должно быть одним знаком — десятичным разделителем"},
+        {"very long unknown name",
+         sampleWith(QStringLiteral("\"Edit2\""), u'"' + QString(100000, u'<') + u'"'),
+         "неизвестное имя поля ввода «<<<<<<<<<<<<<<<<<<<<<<<<<<<<<<<<<<<<<<<<<<<<<<<<<<<<<<<<<<<<…»"},
         {"unknown field", sampleWith(QStringLiteral("\"version\""), QStringLiteral("\"colour\": 1, \"version\"")),
          "неизвестное поле «colour»"},
         {"missing part", sampleWith(QStringLiteral("\"window\""), QStringLiteral("\"windo\"")),
@@ -174,7 +190,7 @@ TEST(DesignFile, RefusesBrokenFiles)
 TEST(DesignFile, ReadsAnyKnownWindow)
 {
     const Design other{QStringLiteral("Form5"), {{QStringLiteral("Edit21"), QString(32767, u'7')}}, {},
-                       {{QStringLiteral("Ek"), 12.0}}};
+                       {{QStringLiteral("Ek"), 12.0}}, u'.'};
     const Read read = fromJson(toJson(other).bytes, kSchemas);
     ASSERT_TRUE(read.design.has_value()) << read.error.toStdString();
     EXPECT_EQ(*read.design, other);
@@ -219,8 +235,20 @@ TEST_F(DesignFileOnDisk, RefusesWhatCannotBeRead)
     big.insert(1, QByteArray(kMaxFileSize, ' '));
     put(path("big.korvant"), big);
     EXPECT_EQ(readFile(path("big.korvant"), kSchemas).error, QStringLiteral("файл больше 1 МиБ"));
-    // A device that claims no size but never ends.
-    EXPECT_EQ(readFile(QStringLiteral("/dev/zero"), kSchemas).error, QStringLiteral("файл больше 1 МиБ"));
+    // Nothing but a regular file is read: a device that never ends, a FIFO
+    // that would wait for a writer for ever, or a link to one of them.
+    const QString notRegular = QStringLiteral("это не обычный файл, а устройство, канал или сокет");
+    EXPECT_EQ(readFile(QStringLiteral("/dev/zero"), kSchemas).error, notRegular);
+    ASSERT_EQ(mkfifo(QFile::encodeName(path("fifo.korvant")).constData(), 0600), 0);
+    EXPECT_EQ(readFile(path("fifo.korvant"), kSchemas).error, notRegular);
+    ASSERT_TRUE(QFile::link(path("fifo.korvant"), path("to-fifo.korvant")));
+    EXPECT_EQ(readFile(path("to-fifo.korvant"), kSchemas).error, notRegular);
+    // Links that lead nowhere say so.
+    ASSERT_TRUE(QFile::link(path("loop-a"), path("loop-b")) && QFile::link(path("loop-b"), path("loop-a")));
+    EXPECT_EQ(readFile(path("loop-a"), kSchemas).error, QStringLiteral("символические ссылки образуют петлю"));
+    ASSERT_TRUE(QFile::link(path("gone.korvant"), path("dangling.korvant")));
+    EXPECT_EQ(readFile(path("dangling.korvant"), kSchemas).error,
+              QStringLiteral("символическая ссылка ведёт к файлу, которого нет"));
     if (geteuid() != 0) { // root reads whatever the permissions say
         put(path("locked.korvant"), toJson(sample()).bytes);
         QFile::setPermissions(path("locked.korvant"), QFileDevice::WriteOwner);
@@ -248,9 +276,11 @@ TEST_F(DesignFileOnDisk, FailedSaveKeepsTheOldFile)
     small.rlim_cur = 100;
     ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &small), 0);
     const QString full = writeFile(path("a.korvant"), sample());
+    const QString fullNew = writeFile(path("new.korvant"), sample());
     setrlimit(RLIMIT_FSIZE, &old);
     std::signal(SIGXFSZ, oldHandler);
     EXPECT_TRUE(full.startsWith(QStringLiteral("файл не записан, прежний файл не изменён: "))) << full.toStdString();
+    EXPECT_TRUE(fullNew.startsWith(QStringLiteral("файл не записан: "))) << fullNew.toStdString(); // there was none
 
     if (geteuid() != 0) { // a read-only folder stops only users other than root
         QFile::setPermissions(dir.path(), QFileDevice::ReadOwner | QFileDevice::ExeOwner);
@@ -260,4 +290,73 @@ TEST_F(DesignFileOnDisk, FailedSaveKeepsTheOldFile)
     }
     EXPECT_EQ(contents(path("a.korvant")), QByteArray("old design"));
     EXPECT_EQ(entries(), (QStringList{QStringLiteral("a.korvant"), QStringLiteral("file")}));
+}
+
+// Only a regular file is replaced; a link to one is followed and stays a link.
+TEST_F(DesignFileOnDisk, SavesOnlyOverRegularFiles)
+{
+    ASSERT_EQ(mkfifo(QFile::encodeName(path("fifo")).constData(), 0600), 0);
+    ASSERT_TRUE(QFile::link(path("fifo"), path("to-fifo")));
+    for (const char *name : {"fifo", "to-fifo"})
+        EXPECT_EQ(writeFile(path(name), sample()),
+                  QStringLiteral("это не обычный файл, а устройство, канал или сокет; сохранить можно только в обычный файл"))
+            << name;
+    EXPECT_TRUE(QFileInfo(path("fifo")).exists() && !QFileInfo(path("fifo")).isFile());
+
+    put(path("real.korvant"), "old design");
+    ASSERT_TRUE(QFile::link(path("real.korvant"), path("link.korvant")));
+    ASSERT_EQ(writeFile(path("link.korvant"), sample()), QString());
+    EXPECT_TRUE(QFileInfo(path("link.korvant")).isSymLink());
+    EXPECT_EQ(contents(path("real.korvant")), toJson(sample()).bytes);
+
+    ASSERT_TRUE(QFile::link(path("loop-a"), path("loop-b")) && QFile::link(path("loop-b"), path("loop-a")));
+    EXPECT_EQ(writeFile(path("loop-a"), sample()), QStringLiteral("символические ссылки образуют петлю"));
+}
+
+// A design moved between regional settings: numbers typed in boxes and the
+// separators inside shown results follow; other texts stay as they were.
+TEST(DesignFileSeparator, ConvertsNumbersOnly)
+{
+    // A stand-in for number entry: digits, one separator, an exponent.
+    const auto isNumber = [](const QString &text, QChar sep) {
+        static const QRegularExpression re(QStringLiteral("^ *-?[0-9]*(%1[0-9]*)?([eE][-+]?[0-9]+)? *$"));
+        return QRegularExpression(re.pattern().arg(QRegularExpression::escape(QString(sep)))).match(text).hasMatch()
+               && text.contains(QRegularExpression(QStringLiteral("[0-9]")));
+    };
+    const struct {
+        QString typed, moved;
+    } boxes[] = {
+        {"10,5", "10.5"}, {" 1,5e3 ", " 1.5e3 "}, {",5", ".5"}, {"12", "12"}, {"", ""},
+        {"1,2,3", "1,2,3"}, {"abc,d", "abc,d"},
+    };
+    const struct {
+        QString shown, moved;
+    } results[] = {
+        {"0,866025403784439 A", "0.866025403784439 A"}, {"11,5...12,25 В", "11.5...12.25 В"}, {"2 МГц", "2 МГц"},
+        {"да, насыщены", "да, насыщены"},
+    };
+    Design d{QStringLiteral("Form2"), {}, {}, {}, u','};
+    for (const auto &b : boxes)
+        d.inputs.append({QStringLiteral("Edit"), b.typed});
+    for (const auto &r : results)
+        d.results.append({QStringLiteral("Label"), r.shown});
+    Design there = d;
+    EXPECT_EQ(convertSeparator(there, u'.', isNumber), 5);
+    EXPECT_EQ(there.decimal, u'.');
+    for (qsizetype i = 0; i < std::ssize(boxes); ++i)
+        EXPECT_EQ(there.inputs[i].second, boxes[i].moved) << i;
+    for (qsizetype i = 0; i < std::ssize(results); ++i)
+        EXPECT_EQ(there.results[i].second, results[i].moved) << i;
+
+    // And back: the round trip gives the texts typed.
+    Design back = there;
+    convertSeparator(back, u',', isNumber);
+    EXPECT_EQ(back, d);
+    // The same separator, or one not known (a version 1 file), changes nothing.
+    Design same = d;
+    EXPECT_EQ(convertSeparator(same, u',', isNumber), 0);
+    Design unknown = d;
+    unknown.decimal = QChar();
+    EXPECT_EQ(convertSeparator(unknown, u'.', isNumber), 0);
+    EXPECT_EQ(unknown.inputs, d.inputs);
 }

@@ -17,6 +17,9 @@
 #include <QClipboard>
 #include <QDir>
 #include <QFile>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QWindow>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
@@ -463,6 +466,86 @@ private slots:
         QVERIFY(f.open(QIODevice::ReadOnly));
         QCOMPARE(f.readAll(), QByteArray("old report"));
         QCOMPARE(QDir(dir.path()).entryList({QStringLiteral("old.pdf*")}, QDir::Files), QStringList{"old.pdf"});
+    }
+
+    // Texts a file brings (the window's name, a name, a box's text) and the
+    // file's own name reach the user as the characters they are, never as
+    // markup: "<img src=/dev/zero>" would read that device until memory runs out.
+    void textFromFilesIsPlainText_data()
+    {
+        QTest::addColumn<QString>("text");
+        int row = 0;
+        for (const QString &text : test::hostileTexts())
+            QTest::newRow(qPrintable(QStringLiteral("text %1").arg(++row))) << text;
+    }
+    void textFromFilesIsPlainText()
+    {
+        QFETCH(QString, text);
+        Program program;
+        StepWindow *w = program.windows().Form2;
+        QVERIFY(Document::of(w)->saveAs(path(QStringLiteral("plain.korvant"))));
+        QFile good(path(QStringLiteral("plain.korvant")));
+        QVERIFY(good.open(QIODevice::ReadOnly));
+        const QJsonObject root = QJsonDocument::fromJson(good.readAll()).object();
+        const auto writeWith = [&](const QString &name, const std::function<void(QJsonObject &)> &change) {
+            QJsonObject changed = root;
+            change(changed);
+            QFile f(path(name));
+            QVERIFY(f.open(QIODevice::WriteOnly));
+            f.write(QJsonDocument(changed).toJson());
+        };
+        writeWith(QStringLiteral("window.korvant"), [&](QJsonObject &o) { o[QStringLiteral("window")] = text; });
+        writeWith(QStringLiteral("name.korvant"), [&](QJsonObject &o) {
+            QJsonObject inputs = o[QStringLiteral("inputs")].toObject();
+            inputs[text] = QStringLiteral("1");
+            o[QStringLiteral("inputs")] = inputs;
+        });
+        writeWith(QStringLiteral("box.korvant"), [&](QJsonObject &o) {
+            QJsonObject inputs = o[QStringLiteral("inputs")].toObject();
+            for (const QString &box : inputs.keys())
+                inputs[box] = text.left(w->controls().edit(box.toLatin1().constData())->maxLength());
+            o[QStringLiteral("inputs")] = inputs;
+        });
+        // A file name is the text with no folder separators.
+        const QString named = path(QString(text.left(200)).replace(u'/', u'|') + QStringLiteral(".korvant"));
+
+        const auto shownPlain = [&](const std::function<void()> &action, const QString &part) {
+            const auto box = scenario::runAnswering(action);
+            QVERIFY2(box.has_value(), "no box");
+            QCOMPARE(box->format, Qt::PlainText);
+            QVERIFY2(box->text.contains(part), qPrintable(box->text.left(300)));
+        };
+        const QString start = text.left(20);
+        shownPlain([&] { Document::of(w)->open(path(QStringLiteral("window.korvant"))); }, start);
+        shownPlain([&] { Document::of(w)->open(path(QStringLiteral("name.korvant"))); }, start);
+        shownPlain([&] { Document::of(w)->open(named); }, QString(start).replace(u'/', u'|'));
+        QCOMPARE(Document::of(w)->open(path(QStringLiteral("box.korvant"))), w);
+        shownPlain([&] { w->controls().button("Button1")->click(); }, start);
+        // The question before replacing unsaved changes names the file too.
+        w->controls().edit("Edit2")->setText(QStringLiteral("7"));
+        QVERIFY(QFile::copy(path(QStringLiteral("box.korvant")), named));
+        QString asked;
+        answering(QMessageBox::Cancel, [&] {
+            QTimer::singleShot(0, [&] {
+                if (auto *box = qobject_cast<QMessageBox *>(QApplication::activeModalWidget()))
+                    asked = box->textFormat() == Qt::PlainText ? box->text() : QStringLiteral("<not plain>");
+            });
+            Document::of(w)->open(named);
+        });
+        QVERIFY2(asked.contains(QString(start).replace(u'/', u'|')), qPrintable(asked.left(300)));
+    }
+
+    // A file's name in the title is its name: "[*]" in it is not where the changes mark goes.
+    void titleShowsAnyFileNameAsItIs()
+    {
+        Program program;
+        StepWindow *w = program.windows().Form2;
+        w->show();
+        QVERIFY(Document::of(w)->saveAs(path(QStringLiteral("<b>v[*]2<b>.korvant"))));
+        const QString caption = QStringLiteral(" — Автоколебательный мультивибратор");
+        QCOMPARE(w->windowHandle()->title(), QStringLiteral("<b>v[*]2<b>.korvant") + caption);
+        w->controls().edit("Edit1")->setText(QStringLiteral("3"));
+        QCOMPARE(w->windowHandle()->title(), QStringLiteral("<b>v[*]2<b>.korvant*") + caption);
     }
 };
 

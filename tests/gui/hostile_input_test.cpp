@@ -1,6 +1,6 @@
 // Hostile texts in every input box of every calculator window, then every
 // step clicked: nothing crashes, every failure is one of the error boxes the
-// steps may show, no result reads "nan" or "inf", and no box is written.
+// steps may show, as plain text, no result reads "nan" or "inf", and no box is written.
 #include "testutil.h"
 
 #include "app/windows.h"
@@ -26,7 +26,7 @@ QString withChar(const char *before, char16_t c, const char *after)
 
 QStringList allowedBoxTexts(const QString &typed)
 {
-    return {errorBoxText(CalcError::invalidText(typed).message()),
+    return {boxText(errorBoxText(CalcError::invalidText(typed).message())),
             errorBoxText(CalcError::divisionByZero().message()),
             errorBoxText(CalcError::invalidOperation().message()), errorBoxText(CalcError::overflow().message())};
 }
@@ -85,6 +85,9 @@ private slots:
         QTest::newRow("other digits") << QStringLiteral("٣,５");
         QTest::newRow("words") << QStringLiteral("nan inf -inf 0x1p3");
         QTest::newRow("format directives") << QStringLiteral("%s%n%1%%");
+        int markup = 0;
+        for (const QString &text : test::hostileTexts())
+            QTest::newRow(qPrintable(QStringLiteral("markup %1").arg(++markup))) << text;
     }
 
     void stepsSurviveAnyText()
@@ -104,9 +107,11 @@ private slots:
             for (QPushButton *button : form->findChildren<QPushButton *>()) {
                 if (!button->text().startsWith(u"Шаг "))
                     continue;
-                const QString box = test::clickAnswering(button);
+                const auto shown = scenario::clickAnswering(button);
+                const QString box = shown ? shown->text : QString();
                 const QString where = form->objectName() + u' ' + button->objectName() + QStringLiteral(": ");
                 QVERIFY2(box.isEmpty() || allowed.contains(box), qPrintable(where + box.left(200)));
+                QVERIFY2(!shown || shown->format == Qt::PlainText, qPrintable(where + QStringLiteral("not plain text")));
                 QVERIFY2(!QApplication::activeModalWidget(), qPrintable(where + QStringLiteral("a box stayed open")));
             }
 

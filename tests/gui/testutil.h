@@ -56,4 +56,13 @@ inline QString clickAnswering(QPushButton *button)
     return box ? box->text : QString();
 }
 
+// Texts from files, boxes and other programs that try to be markup: each must
+// be shown as the characters it is.
+inline QStringList hostileTexts()
+{
+    return {QStringLiteral("<img src=\"/dev/zero\">"), QStringLiteral("<b><font size=7 color=red>ОШИБКА</font></b>"),
+            QStringLiteral("&lt;1&gt;"), QStringLiteral("<a href=\"file:///etc/passwd\">1</a>"),
+            QStringLiteral("<img src=\"/dev/zero\">").repeated(3000)};
+}
+
 } // namespace korvant::test
