@@ -4,6 +4,10 @@
 #   run.sh DRIVER roundtrip NAME   NAME.save.ks, then NAME.open.ks in a fresh
 #                                  program; the files saved again must be
 #                                  byte for byte the files saved first
+#   run.sh DRIVER separator        separator.save.ks under Russian settings,
+#                                  separator.open.ks under C.UTF-8 (a full
+#                                  stop), separator.back.ks under Russian
+#                                  again: the last file must be the first
 #   run.sh DRIVER SCRIPT           one script (broken, failed_save), with the
 #                                  files of broken/ beside it
 set -u
@@ -29,11 +33,22 @@ if [ "$mode" = roundtrip ]; then
         cmp "$f.korvant" "$f.again.korvant" || { echo "FAIL: $f.korvant changed on the round trip"; exit 1; }
     done
     echo "roundtrip $name: ok ($(wc -c <design.korvant) and $(wc -c <full.korvant) bytes identical)"
+elif [ "$mode" = separator ]; then
+    run separator.save.ks
+    LC_ALL=C.UTF-8 LANG=C.UTF-8 "$driver" "$here/separator.open.ks" 2>"$scratch/stderr" || {
+        echo "FAIL: separator.open.ks (exit $?)"; cat "$scratch/stderr"; exit 1
+    }
+    run separator.back.ks
+    cmp design.korvant design.again.korvant || { echo "FAIL: the design changed on the way"; exit 1; }
+    echo "separator: ok"
 else
     cp "$here"/broken/*.korvant .
     # More than 1 MiB: a valid design padded with blanks.
     { printf '{'; head -c 1048576 /dev/zero | tr '\0' ' '; tail -c +2 unknown_name.korvant; } >too_large.korvant
     mkdir folder.korvant
+    mkfifo fifo.korvant
+    ln -s loop-b.korvant loop-a.korvant
+    ln -s loop-a.korvant loop-b.korvant
     run "$mode.ks"
     echo "$mode: ok"
 fi

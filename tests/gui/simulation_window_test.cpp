@@ -11,6 +11,7 @@
 
 #include <QAction>
 #include <QComboBox>
+#include <QDir>
 #include <QFile>
 #include <QImage>
 #include <QLabel>
@@ -20,6 +21,8 @@
 #include <QTemporaryDir>
 
 #include <csignal>
+#include <sys/resource.h>
+#include <sys/stat.h>
 #include <optional>
 
 using namespace korvant;
@@ -179,6 +182,43 @@ private slots:
         QVERIFY(box && box->text.startsWith(QStringLiteral("Не удалось сохранить файл «")));
         QVERIFY(!QFile::exists(bad));
 
+        // Every export on a full disk (room for 100 bytes per file), and onto
+        // a FIFO: refused in a box, the old file as it was, nothing left beside it.
+        const std::pair<const char *, bool (SimulationWindow::*)(const QString &)> exports[] = {
+            {"full.cir", &SimulationWindow::saveNetlist}, {"full.csv", &SimulationWindow::saveCsv},
+            {"full.png", &SimulationWindow::savePicture}, {"full.svg", &SimulationWindow::savePicture}};
+        QDir full(dir.filePath(QStringLiteral("full")));
+        QVERIFY(full.mkpath(QStringLiteral(".")));
+        for (const auto &[name, save] : exports) {
+            const QString file = full.filePath(QString::fromLatin1(name));
+            QFile old(file);
+            QVERIFY(old.open(QIODevice::WriteOnly) && old.write("old") == 3);
+            old.close();
+            const auto handler = std::signal(SIGXFSZ, SIG_IGN);
+            rlimit limit{};
+            getrlimit(RLIMIT_FSIZE, &limit);
+            rlimit small = limit;
+            small.rlim_cur = 100;
+            setrlimit(RLIMIT_FSIZE, &small);
+            std::optional<bool> written;
+            const auto refused = scenario::runAnswering([&] { written = (sim->*save)(file); });
+            setrlimit(RLIMIT_FSIZE, &limit);
+            std::signal(SIGXFSZ, handler);
+            QVERIFY2(written.has_value() && !*written, name);
+            QVERIFY2(refused && refused->text.contains(QStringLiteral("файл не записан, прежний файл не изменён")),
+                     name);
+            QVERIFY(old.open(QIODevice::ReadOnly));
+            QCOMPARE(old.readAll(), QByteArray("old"));
+            old.close();
+
+            const QString fifo = full.filePath(QStringLiteral("fifo"));
+            QVERIFY(mkfifo(QFile::encodeName(fifo).constData(), 0600) == 0);
+            const auto special = scenario::runAnswering([&] { written = (sim->*save)(fifo); });
+            QVERIFY2(!*written && special && special->text.contains(QStringLiteral("не обычный файл")), name);
+            QVERIFY(QFile::remove(fifo));
+        }
+        QCOMPARE(full.entryList(QDir::Files | QDir::System | QDir::Hidden).size(), std::ssize(exports));
+
         // F5 again after a changed design simulates the new one in the same window.
         w->controls().edit("Edit12")->setText(QStringLiteral("abc"));
         QVERIFY(simulate(w).startsWith(QStringLiteral("Схему пока нельзя моделировать. В поле")));
@@ -201,6 +241,10 @@ private slots:
         QTest::newRow("ngspice fails") << QByteArray("echo 'Error on line 2: bad value' >&2; exit 1") << "wait"
                                        << "ngspice сообщил об ошибке (код завершения 1).\nError on line 2: bad "
                                           "value\nПодробности — в журнале ngspice.";
+        QTest::newRow("ngspice's words look like markup")
+            << QByteArray("echo '<img src=\"/dev/zero\"> Error: <b>bad</b> &lt;' >&2; exit 1") << "wait"
+            << "ngspice сообщил об ошибке (код завершения 1).\n<img src=\"/dev/zero\"> Error: <b>bad</b> &lt;\n"
+               "Подробности — в журнале ngspice.";
         QTest::newRow("ngspice missing") << QByteArray("-") << "wait"
                                          << "Программа моделирования ngspice не найдена. Установите пакет ngspice "
                                             "(sudo apt install ngspice) и повторите моделирование.";
@@ -240,6 +284,7 @@ private slots:
             QVERIFY(waitDone(sim));
             QCOMPARE(sim->failure(), status.section(u'\n', 0, 0));
             QCOMPARE(sim->findChild<QLabel *>(QStringLiteral("status"))->text(), status);
+            QCOMPARE(sim->findChild<QLabel *>(QStringLiteral("status"))->textFormat(), Qt::PlainText);
             QCOMPARE(sim->findChild<QTableWidget *>(QStringLiteral("results"))->rowCount(), 0);
             if (pid)
                 QVERIFY(processGone(pid));
