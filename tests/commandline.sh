@@ -1,0 +1,32 @@
+#!/bin/sh
+# The command line: an unknown option ends the program with one line that says
+# what was not understood; after "--" every argument is a file.
+#   commandline.sh KORVANT
+set -u
+korvant=$1
+export QT_QPA_PLATFORM=offscreen LC_ALL=ru_RU.UTF-8 LANG=ru_RU.UTF-8
+err=$(mktemp)
+XDG_RUNTIME_DIR=$(mktemp -d)
+export XDG_RUNTIME_DIR
+trap 'rm -rf "$err" "$XDG_RUNTIME_DIR"' EXIT
+fail=0
+
+for option in -weird.korvant --weird=1 -x; do
+    "$korvant" "$option" 2>"$err" >/dev/null
+    code=$?
+    lines=$(grep -c . "$err")
+    if [ "$code" != 2 ] || [ "$lines" != 1 ] || ! grep -q "«$option»" "$err" || ! grep -q -- "korvant -- $option" "$err"; then
+        echo "FAIL: $option: exit $code, $lines lines:"; cat "$err"; fail=1
+    fi
+done
+
+"$korvant" -h >"$err" 2>&1 || { echo "FAIL: -h"; cat "$err"; fail=1; }
+grep -q -- "--" "$err" || { echo "FAIL: the help does not mention --"; fail=1; }
+
+# After "--" the name is a file: the program starts (and shows that the file is missing).
+timeout 5 "$korvant" -- -weird.korvant >/dev/null 2>"$err"
+code=$?
+[ "$code" = 124 ] || { echo "FAIL: -- -weird.korvant: exit $code"; cat "$err"; fail=1; }
+
+[ "$fail" = 0 ] && echo "commandline: ok"
+exit "$fail"
