@@ -5,15 +5,17 @@
 
 #include "../designfile/designfile.h"
 
+#include <limits>
+
 namespace korvant::fuzz {
 
-// Boxes take 64 characters here, so that longer texts are refused too.
+// Boxes take as many characters as the windows' boxes: any number.
 inline QList<designfile::Schema> designSchemas()
 {
     const auto boxes = [](std::initializer_list<const char *> names) {
         QList<designfile::Box> list;
         for (const char *n : names)
-            list.append({QString::fromLatin1(n), 64});
+            list.append({QString::fromLatin1(n), std::numeric_limits<int>::max()});
         return list;
     };
     const auto names = [](std::initializer_list<const char *> names) {

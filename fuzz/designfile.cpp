@@ -1,11 +1,19 @@
 // The design-file reader under any bytes: a complete design or a clean refusal,
-// never both, never a crash. A design it accepts holds exactly its window's
-// names in order, texts within their limits and finite stored values, and it
-// writes back to bytes that read as the same design, bit for bit, and write
-// again to the same bytes.
+// never both, never a crash; a refusal's reason stays a short message whatever
+// names the file holds. A design it accepts holds exactly its window's names in
+// order, texts within their limits and finite stored values, and it writes back
+// to bytes that read as the same design, bit for bit, and write again to the
+// same bytes. What the windows then do with it holds too: every box's text is
+// a number or the one entry fault, under either separator; moved to the other
+// separator, a number reads as the same number; every stored value displays.
 #include "design_schemas.h"
 
+#include "numbers.h"
+
+#include <cmath>
+
 #include <cstdio>
+#include <optional>
 #include <cstdlib>
 
 using namespace korvant::designfile;
@@ -24,6 +32,48 @@ const QList<Schema> &schemas()
     return all;
 }
 
+// A box's text by number entry: its value, or none when entry refuses it.
+std::optional<long double> entered(const QString &text, QChar separator)
+{
+    try {
+        const long double v = korvant::parseNumber(text, separator).value();
+        if (!std::isfinite(v))
+            fail("number entry gave a value that is not finite");
+        return v;
+    } catch (const korvant::CalcError &e) {
+        if (e.kind() != korvant::CalcError::Kind::InvalidText && e.kind() != korvant::CalcError::Kind::Overflow)
+            fail("number entry failed with another fault");
+        return std::nullopt;
+    }
+}
+
+bool isNumber(const QString &text, QChar separator)
+{
+    return entered(text, separator).has_value();
+}
+
+// The texts of an accepted design as the windows use them.
+void useLikeTheWindows(const Design &d)
+{
+    for (const auto &[name, text] : d.inputs)
+        for (QChar separator : {QChar(u','), QChar(u'.')})
+            entered(text, separator);
+    for (const auto &[name, value] : d.stored)
+        if (korvant::formatNumber(value, u',').isEmpty())
+            fail("a stored value displays as nothing");
+    for (QChar from : {QChar(u','), QChar(u'.')}) {
+        Design moved = d;
+        moved.decimal = from;
+        const QChar to = from == u',' ? u'.' : u',';
+        convertSeparator(moved, to, isNumber);
+        for (qsizetype i = 0; i < d.inputs.size(); ++i) {
+            const auto before = entered(d.inputs[i].second, from);
+            if (before && entered(moved.inputs[i].second, to) != before)
+                fail("a number reads differently under the other separator");
+        }
+    }
+}
+
 } // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size)
@@ -33,6 +83,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
     if (!read.design) {
         if (read.error.isEmpty())
             fail("refused without a reason");
+        if (read.error.size() > 400)
+            fail("a reason too long for a message");
         return 0;
     }
     if (!read.error.isEmpty())
@@ -63,5 +115,6 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
         fail("written design reads differently");
     if (toJson(*reread.design).bytes != again.bytes)
         fail("writing is not stable");
+    useLikeTheWindows(d);
     return 0;
 }

@@ -132,7 +132,7 @@ private slots:
         QCOMPARE(w->menuBar()->focusPolicy(), Qt::NoFocus);
     }
 
-    // The fuzzer reads against the names the real windows have.
+    // The fuzzer reads against the names and box lengths the real windows have.
     void fuzzedNamesAreTheWindowsNames_data() { calculatorRows(); }
     void fuzzedNamesAreTheWindowsNames()
     {
@@ -144,9 +144,9 @@ private slots:
                 continue;
             QStringList realBoxes, fuzzedBoxes;
             for (const designfile::Box &b : real.inputs)
-                realBoxes << b.name;
+                realBoxes << b.name + u':' + QString::number(b.maxLength); // and the lengths the boxes take
             for (const designfile::Box &b : fuzzed.inputs)
-                fuzzedBoxes << b.name;
+                fuzzedBoxes << b.name + u':' + QString::number(b.maxLength);
             QCOMPARE(QSet(fuzzedBoxes.begin(), fuzzedBoxes.end()), QSet(realBoxes.begin(), realBoxes.end()));
             QCOMPARE(QSet(fuzzed.results.begin(), fuzzed.results.end()), QSet(real.results.begin(), real.results.end()));
             QCOMPARE(QSet(fuzzed.stored.begin(), fuzzed.stored.end()), QSet(real.stored.begin(), real.stored.end()));
