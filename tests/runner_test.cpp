@@ -12,10 +12,13 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+#include <cmath>
 #include <csignal>
 #include <optional>
 
 using namespace korvant::sim;
+
+Q_DECLARE_METATYPE(Design)
 
 using korvant::test::FakeNgspice;
 using korvant::test::processGone;
@@ -28,6 +31,39 @@ const char kLongDeck[] = "* long\nVEK vee 0 DC -12\nRK1 vee c1 1000\nRK2 vee c2 
                          ".model QP PNP(IS=1u BF=50 BR=1 TF=16n)\n.options method=gear\n"
                          ".ic v(c1)=0 v(b1)=-0.3 v(c2)=-12 v(b2)=12\n.tran 0.1u 30m 0 0.1u uic\n"
                          ".control\nrun\nwrdata out.txt v(c1)\nquit\n.endc\n.end\n";
+
+// A design as a calculator window leaves it: its stored values and boxes.
+Design designOf(const char *form, const QHash<QString, double> &stored, const QHash<QString, QString> &boxes)
+{
+    Sources s;
+    s.stored = [&](const char *n) { return std::optional<double>(stored.value(QString::fromLatin1(n))); };
+    s.text = [&](const char *b) { return boxes.value(QString::fromLatin1(b)); };
+    s.caption = [](const char *b) { return QString::fromLatin1(b); };
+    const Extraction e = extract(*circuitFor(QString::fromLatin1(form)), s);
+    if (!e.design)
+        qFatal("%s", qPrintable(e.problem));
+    return *e.design;
+}
+
+// The astable with the period T and the pulse tи1 on uк1 (µs); Rб·С·ln 2 sets each half.
+Design astable(double T, double ti1, double rk, double fgr)
+{
+    const double rb = 24 * rk, k = 1e-6 / (rb * std::log(2.0));
+    return designOf("Form2",
+                    {{"Ek", 12}, {"Rk", rk}, {"Rb", rb}, {"C1_calc", ti1 * k}, {"C2_calc", (T - ti1) * k},
+                     {"Rn", 10000}, {"ti1", ti1}, {"T", T}, {"Uk1i", 10}},
+                    {{"Edit12", "50"}, {"Edit11", "1"}, {"Edit13", QString::number(fgr)}});
+}
+
+// The monostable worked example with the pulse tи and the period T (µs); С sets tи.
+Design monostable(double ti, double T)
+{
+    return designOf("Form5",
+                    {{"Ek", 15}, {"Rk2", 1000}, {"Rk1", 2500}, {"R1", 330}, {"R3", 51000}, {"R2_calc", 12064.5161290323},
+                     {"Rb2", 47000}, {"C", 3.3 * ti / 100}, {"R", 13000}, {"Ri", 600}, {"Cr_lo", 1.22549019607843e-08},
+                     {"Cr_hi", 1.47058823529412e-08}, {"ti", ti}, {"T", T}, {"Uki", 10}},
+                    {{"Edit9", "60"}, {"Edit8", "5"}, {"Edit10", "5"}, {"Edit16", ""}});
+}
 
 } // namespace
 
@@ -78,6 +114,52 @@ private slots:
         QVERIFY(qAbs(m.values["T"] / 50e-6 - 1) < 0.1);
         QVERIFY(qAbs(m.values["ti"] / 10e-6 - 1) < 0.15);
         QVERIFY(!runner.isRunning());
+    }
+
+    // Periods from 1 s to 1 µs and pulses down to a thousandth of the period:
+    // each run is read (ngspice writes times with enough digits to stay
+    // apart late in a long run) and times the pulse as the design does. The
+    // astable cannot keep a pulse of T/1000 (the large capacitor does not
+    // recharge within the short half): its run is only read. The monostable
+    // worked example gives 0,94 of the procedure's tи.
+    void simulatesSlowFastAndHighDutyDesigns_data()
+    {
+        QTest::addColumn<Design>("design");
+        QTest::addColumn<double>("low");  // the least and most simulated tи against the procedure's
+        QTest::addColumn<double>("high"); // (and T, for astables); NaN: not compared
+        const double none = std::nan("");
+        QTest::newRow("astable 1 Hz") << astable(1e6, 5e5, 1000, 10) << 0.9 << 1.1;
+        QTest::newRow("astable 1 MHz") << astable(1, 0.5, 100, 300) << 0.9 << 1.1;
+        QTest::newRow("astable, pulse T/1000") << astable(1000, 1, 100, 100) << none << none;
+        QTest::newRow("monostable, times x100") << monostable(10000, 100000) << 0.9 << 0.97;
+        QTest::newRow("monostable, pulse T/1000") << monostable(100, 100000) << 0.9 << 0.97;
+    }
+
+    void simulatesSlowFastAndHighDutyDesigns()
+    {
+        QFETCH(Design, design);
+        QFETCH(double, low);
+        QFETCH(double, high);
+        const Circuit &circuit = *circuitFor(design.form);
+        const Deck deck = buildDeck(circuit, design, 20);
+        Runner runner;
+        const auto r = run(runner, runnable(deck), deck.file, deck.stop);
+        QVERIFY(r);
+        QCOMPARE(r->outcome, Runner::Outcome::Done);
+        QString error;
+        const auto waves = parseWaves(r->output, deck.vectors, &error);
+        QVERIFY2(waves, qPrintable(error));
+        if (std::isnan(low))
+            return;
+        const Measurement m = measure(circuit, design, *waves, u',');
+        QVERIFY2(m.failure.isEmpty(), qPrintable(m.failure));
+        const bool astable = circuit.kind == Kind::Astable;
+        const double ti = m.values.value("ti") / design.value(astable ? "ti1" : "ti");
+        QVERIFY2(ti >= low && ti <= high, qPrintable(QString::number(ti)));
+        if (astable) {
+            const double T = m.values.value("T") / design.value("T");
+            QVERIFY2(T >= low && T <= high, qPrintable(QString::number(T)));
+        }
     }
 
     // The model's IS gives back the typed Iкбо at 20 °C: collector-base

@@ -175,6 +175,55 @@ TEST(Netlist, TemperatureLine)
     EXPECT_TRUE(buildDeck(*circuitFor(u"Form2"), *e.design, 40).netlist.contains(QStringLiteral("\n.temp 40\n")));
 }
 
+// The largest step is 1 % of the shortest interval to be timed; a long span
+// over a short interval gets a coarser one, for about kStepTarget steps, but
+// never coarser than 2 % of that interval.
+struct StepCase {
+    const char *name;
+    const char *form;
+    double T, pulse; // µs: the astable's tи1, the monostable's tи
+    double step;     // expected, seconds
+};
+
+class StepTest : public ::testing::TestWithParam<StepCase> {};
+
+TEST_P(StepTest, LargestStepFollowsTheShortestIntervalAndTheSpan)
+{
+    const StepCase &c = GetParam();
+    const bool astable = QLatin1StringView(c.form) == u"Form2";
+    Window w = astable ? astableExample() : monostableExample();
+    w.stored["T"] = c.T;
+    w.stored[astable ? "ti1" : "ti"] = c.pulse;
+    const Extraction e = w.extract(c.form);
+    ASSERT_TRUE(e.design) << e.problem.toStdString();
+    const Deck deck = buildDeck(*circuitFor(QString::fromLatin1(c.form)), *e.design, 20);
+    EXPECT_NEAR(deck.step / c.step, 1, 1e-9);
+    EXPECT_TRUE(deck.netlist.contains(QStringLiteral(".tran %1 %2 0 %1").arg(spiceNumber(deck.step), spiceNumber(deck.stop))))
+        << deck.netlist.toStdString();
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Spans, StepTest,
+    ::testing::Values(StepCase{"astable_worked_example", "Form2", 50, 10, 0.1e-6},
+                      StepCase{"astable_short_pause", "Form2", 50, 45, 0.05e-6},
+                      StepCase{"astable_1_Hz", "Form2", 1e6, 5e5, 5e-3},
+                      StepCase{"astable_ratio_500", "Form2", 5000, 10, 6 * 5000e-6 / kStepTarget},
+                      StepCase{"astable_ratio_10000", "Form2", 1e5, 10, 0.2e-6},
+                      StepCase{"monostable_worked_example", "Form5", 1000, 100, 1e-6},
+                      StepCase{"monostable_ratio_1000", "Form5", 1e5, 100, 2e-6},
+                      StepCase{"monostable_ratio_100000", "Form5", 1e6, 10, 0.2e-6}),
+    [](const auto &info) { return std::string(info.param.name); });
+
+TEST(Netlist, RunKeepsOnlyTheWrittenVectorsAndWritesThemWithSixteenDigits)
+{
+    const Extraction e = followerExample().extract("Form6");
+    ASSERT_TRUE(e.design);
+    const Deck deck = buildDeck(*circuitFor(u"Form6"), *e.design, 20);
+    EXPECT_EQ(deck.control.toStdString(), ".control\nset wr_singlescale\nset wr_vecnames\nset numdgt=15\n"
+                                          "save v(in) v(c1) v(c2) v(b2) v(e3) v(e)\nrun\n"
+                                          "wrdata traces.txt v(in) v(c1) v(c2) v(b2) v(e3) v(e)\nquit\n.endc\n");
+}
+
 struct ProblemCase {
     const char *name;
     const char *form;
