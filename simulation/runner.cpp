@@ -177,9 +177,9 @@ double stepsAsked(const QString &deck)
             break;
         v << *x;
     }
-    if (v.size() < 2)
+    const double span = v.size() < 2 ? 0 : v[1] - v.value(2);
+    if (!(span > 0))
         return 0;
-    const double span = v[1] - v.value(2);
     const double largest = v.value(3) > 0 ? v[3] : std::min(v[0], span / 50);
     const double steps = span / largest;
     return std::isfinite(steps) && steps > 0 ? steps : 0;
