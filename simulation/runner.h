@@ -64,7 +64,8 @@ public:
     };
     // What a run may take.
     struct Limits {
-        double steps = double(kMaxRows); // time steps a deck may ask for: each gives a row of traces
+        double steps = 0.9 * kMaxRows;   // time steps a deck may ask for: each gives a row of traces,
+                                         // and the edges add some
         double seconds = 30;             // the time limit: this,
         double secondsPerStep = 1e-4;    // and this for each step asked for (ngspice needs some 10 µs)
         qint64 memory = qint64(1) << 30; // the ceiling on ngspice's address space, bytes
