@@ -121,9 +121,9 @@ void Streams::endLine(std::optional<double> &progress)
     pending_.clear();
     if (line.startsWith("Reference value")) {
         bool ok = false;
-        const double t = line.mid(line.indexOf(':') + 1).trimmed().toDouble(&ok);
-        if (ok && !std::isnan(t) && stop_ > 0)
-            progress = std::clamp(t / stop_, 0.0, 1.0);
+        const double fraction = line.mid(line.indexOf(':') + 1).trimmed().toDouble(&ok) / stop_;
+        if (ok && stop_ > 0 && !std::isnan(fraction))
+            progress = std::clamp(fraction, 0.0, 1.0);
     } else if (!line.isEmpty()) {
         keep(line + '\n');
     }

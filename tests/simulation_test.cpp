@@ -15,6 +15,7 @@
 
 #include <clocale>
 #include <cmath>
+#include <limits>
 
 using namespace korvant::sim;
 
@@ -622,6 +623,7 @@ INSTANTIATE_TEST_SUITE_P(
         StreamCase{"beyond_the_ends", 1, {"Reference value : 2\r", "Reference value : -1\r"}, {1, 0}, ""},
         StreamCase{"not_numbers", 1, {"Reference value : nan\rReference value : x\rReference value\r"}, {}, ""},
         StreamCase{"no_stop", 0, {"Reference value : 1e-05\r"}, {}, ""},
+        StreamCase{"infinite_over_infinite", std::numeric_limits<double>::infinity(), {"Reference value : inf\r"}, {}, ""},
         StreamCase{"other_lines", 1, {"Warning: one\r\n\nReference value : 0.5\rError: two\n  \n"}, {0.5},
                    "Warning: one\nError: two\n"},
         StreamCase{"last_line_without_end", 1, {"Error: cut"}, {}, "Error: cut\n"}),
