@@ -318,7 +318,7 @@ void Runner::start(const QString &deck, const QString &outputFile, double stop)
         const QLocale c(QLocale::Russian);
         later({Outcome::TooBig,
                QStringLiteral("Моделирование не начато: ngspice понадобилось бы %1 шагов по времени, больше предела %2 "
-                              "(период схемы во много тысяч раз длиннее импульса).")
+                              "(период схемы во много тысяч раз длиннее импульса или паузы).")
                    .arg(c.toString(std::ceil(steps), 'f', 0), c.toString(limits_.steps, 'f', 0)),
                {}, {}, {}});
         return;

@@ -544,7 +544,7 @@ private slots:
         QCOMPARE(r->outcome, Runner::Outcome::TooBig);
         QCOMPARE(r->message, QStringLiteral("Моделирование не начато: ngspice понадобилось бы 21\u00a0000\u00a0000 шагов по "
                                             "времени, больше предела 1\u00a0800\u00a0000 (период схемы во много тысяч раз "
-                                            "длиннее импульса)."));
+                                            "длиннее импульса или паузы)."));
     }
 
     // ngspice's memory has a ceiling, and reaching it is said in words.
