@@ -17,10 +17,11 @@ seconds=${1:-30}
 korvant_deps clang libclang-rt-14-dev
 build="$KORVANT_ROOT/build-fuzz"
 CXX=clang++ cmake -S "$KORVANT_ROOT" -B "$build" -DKORVANT_FUZZ=ON -DBUILD_TESTING=OFF -DKORVANT_WERROR=ON >/dev/null
-cmake --build "$build" -j"$(nproc)" --target fuzz_number_entry fuzz_result_display fuzz_designfile fuzz_waves
+cmake --build "$build" -j"$(nproc)" --target fuzz_number_entry fuzz_result_display fuzz_designfile fuzz_waves \
+    fuzz_runner_streams
 
 export UBSAN_OPTIONS=print_stacktrace=1
-for target in number_entry result_display designfile waves; do
+for target in number_entry result_display designfile waves runner_streams; do
     kept="$KORVANT_ROOT/fuzz/corpus/$target"
     found="$build/corpus/$target"
     log="$build/$target.log"

@@ -11,8 +11,6 @@ namespace {
 
 // Periods simulated for an astable; the first is left out of the measures.
 constexpr int kPeriods = 6;
-// The largest time step, as a part of the shortest interval to be timed.
-constexpr double kStepPart = 0.01;
 
 double needed(const Design &design, const QString &name)
 {
@@ -54,16 +52,17 @@ Deck buildDeck(const Circuit &circuit, const Design &given, double temperature)
     Deck deck;
     Design design = given;
     const double period = needed(design, QStringLiteral("T"));
-    double step = 0;
+    double shortest = 0;
     if (circuit.kind == Kind::Astable) {
         const double pulse = needed(design, QStringLiteral("ti1"));
         deck.stop = kPeriods * period;
-        step = kStepPart * std::min(pulse, period - pulse);
+        shortest = std::min(pulse, period - pulse);
     } else {
         design.values.insert(QStringLiteral("Td"), triggerDelay(design));
         deck.stop = triggerDelay(design) + kTriggers * period;
-        step = kStepPart * needed(design, QStringLiteral("ti"));
+        shortest = needed(design, QStringLiteral("ti"));
     }
+    deck.step = std::clamp(deck.stop / kStepTarget, kFinestStep * shortest, kCoarsestStep * shortest);
 
     QStringList lines;
     lines << QStringLiteral("* Korvant: %1").arg(QString::fromLatin1(circuit.title));
@@ -83,9 +82,9 @@ Deck buildDeck(const Circuit &circuit, const Design &given, double temperature)
     lines << QStringLiteral(".temp %1").arg(spiceNumber(temperature));
     if (*circuit.initial) {
         lines << expand(circuit.initial, design);
-        lines << QStringLiteral(".tran %1 %2 0 %1 uic").arg(spiceNumber(step), spiceNumber(deck.stop));
+        lines << QStringLiteral(".tran %1 %2 0 %1 uic").arg(spiceNumber(deck.step), spiceNumber(deck.stop));
     } else {
-        lines << QStringLiteral(".tran %1 %2 0 %1").arg(spiceNumber(step), spiceNumber(deck.stop));
+        lines << QStringLiteral(".tran %1 %2 0 %1").arg(spiceNumber(deck.step), spiceNumber(deck.stop));
     }
     lines << QStringLiteral(".end");
     deck.netlist = lines.join(u'\n') + u'\n';
@@ -95,9 +94,12 @@ Deck buildDeck(const Circuit &circuit, const Design &given, double temperature)
         deck.vectors << QStringLiteral("v(%1)").arg(QString::fromLatin1(t.node));
     for (const char *node : circuit.measured)
         deck.vectors << QStringLiteral("v(%1)").arg(QString::fromLatin1(node));
-    // In batch mode a control block that runs must end in quit, or the
-    // analysis runs a second time.
-    deck.control = QStringLiteral(".control\nset wr_singlescale\nset wr_vecnames\nrun\nwrdata %1 %2\nquit\n.endc\n")
+    // ngspice keeps only the written vectors, and writes them with 16
+    // significant digits: with its usual 9, late in a long run two time points
+    // print alike. In batch mode a control block that runs must end in quit,
+    // or the analysis runs a second time.
+    deck.control = QStringLiteral(".control\nset wr_singlescale\nset wr_vecnames\nset numdgt=15\nsave %2\nrun\n"
+                                  "wrdata %1 %2\nquit\n.endc\n")
                        .arg(deck.file, deck.vectors.join(u' '));
     return deck;
 }

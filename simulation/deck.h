@@ -11,6 +11,7 @@ struct Deck {
     QString netlist;     // runs as it is in any SPICE
     QString control;     // our run's additions: write the traces, quit
     double stop = 0;     // simulated time, seconds
+    double step = 0;     // the largest time step, seconds
     QStringList vectors; // the written columns after the time: the traces, then nodes measured only
     QString file;        // the file the traces are written to
 };
@@ -19,6 +20,12 @@ struct Deck {
 constexpr int kTriggers = 4;
 constexpr double kTriggerDelay = 0.2; // of T
 double triggerDelay(const Design &design);
+
+// The largest time step is a part of the shortest interval to be timed; a long
+// span over a short interval gets a coarser one, so that a run asks for about
+// kStepTarget steps, but never coarser than kCoarsestStep of that interval.
+constexpr double kStepTarget = 200'000;
+constexpr double kFinestStep = 0.01, kCoarsestStep = 0.02;
 
 // Throws std::logic_error when the design lacks a value the circuit names.
 Deck buildDeck(const Circuit &circuit, const Design &design, double temperature);

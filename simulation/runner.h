@@ -1,13 +1,20 @@
 // One ngspice run in batch mode, in a process of its own: a crash, a hang or a
 // fault of the simulator never reaches the program, and cancelling is ending
-// that process. Each run has a fresh temporary folder and the C locale.
+// that process and whatever it started. Each run has a fresh temporary folder
+// and the C locale, a time limit scaled from the time steps its deck asks
+// for, and a ceiling on its memory; a deck asking for more steps than the
+// trace reader takes is refused before it starts.
 #pragma once
+
+#include "waves.h"
 
 #include <QByteArray>
 #include <QObject>
 #include <QString>
+#include <QStringList>
 
 #include <memory>
+#include <optional>
 
 class QProcess;
 class QTemporaryDir;
@@ -15,27 +22,67 @@ class QTimer;
 
 namespace korvant::sim {
 
+// What ngspice prints, as a run keeps it: the log (standard output, and the
+// lines of standard error that are not progress), of which only the last
+// `limit` bytes are kept, and the progress that standard error reports in
+// lines "Reference value : 4.07e-05" ended by carriage returns.
+class Streams {
+public:
+    static constexpr qsizetype kLogLimit = 1 << 20;
+    static constexpr qsizetype kLineLimit = 4096; // a longer line goes to the log in pieces
+
+    explicit Streams(double stop = 0, qsizetype limit = kLogLimit);
+
+    void output(QByteArrayView chunk);
+    // The last progress, 0..1, the chunk reports, if it reports any.
+    std::optional<double> error(QByteArrayView chunk);
+    void close(); // the streams ended: a line without its end goes to the log
+    // The log; its first line says so when its beginning was dropped.
+    QString log() const;
+    qsizetype held() const { return log_.size() + pending_.size(); } // at most 2·limit + kLineLimit
+
+private:
+    void keep(QByteArrayView text);
+    void endLine(std::optional<double> &progress);
+
+    QByteArray log_, pending_;
+    double stop_;
+    qsizetype limit_;
+    bool cut_ = false;
+};
+
 class Runner : public QObject {
     Q_OBJECT
 public:
-    enum class Outcome { Done, NotFound, Crashed, Failed, NoOutput, Cancelled };
+    enum class Outcome { Done, NotFound, Crashed, Failed, NoOutput, Cancelled, TooBig, TimedOut, OutOfMemory };
     struct Result {
         Outcome outcome = Outcome::Done;
         QString message;   // for the user, one line; empty when done
         QStringList errors; // ngspice's own error lines, if it gave any
-        QString log;       // what ngspice printed
+        QString log;       // what ngspice printed, its end when that was long
         QByteArray output; // the file the deck writes, when done
+    };
+    // What a run may take.
+    struct Limits {
+        double steps = 0.9 * kMaxRows;   // time steps a deck may ask for: each gives a row of traces,
+                                         // and the edges add some
+        double seconds = 30;             // the time limit: this,
+        double secondsPerStep = 1e-4;    // and this for each step asked for (ngspice needs some 10 µs)
+        qint64 memory = qint64(1) << 30; // the ceiling on ngspice's address space, bytes
     };
 
     explicit Runner(QObject *parent = nullptr);
     ~Runner() override; // ends a running ngspice: terminate, then kill
 
     // Runs `deck`, which writes `outputFile` in its folder; `stop` is the
-    // simulated time, for the progress. A run still going is cancelled first.
+    // simulated time, for the progress. A run still going is ended first.
     void start(const QString &deck, const QString &outputFile, double stop);
     void cancel();
     bool isRunning() const; // from start() until finished() is emitted
     qint64 processId() const; // 0 when no process runs
+    QString folder() const;   // the run's temporary folder; empty when there is none
+    void setLimits(const Limits &limits) { limits_ = limits; } // for the runs started after
+    const Limits &limits() const { return limits_; }
 
     // The program started: "ngspice" looked up in PATH.
     static QString program();
@@ -45,24 +92,45 @@ signals:
     void finished(const korvant::sim::Runner::Result &result);
 
 private:
-    void readProgress();
     void done(int exitCode, bool crashed);
     void finish(Result result);
-    void stopProcess(int graceMs);
+    void stop(int graceMs);
+    void signalGroup(int signal);
+    void endProcess();
+    bool makeFolder();
+    void dropFolder();
 
     QProcess *process_ = nullptr;
     std::unique_ptr<QTemporaryDir> dir_;
-    QTimer *killTimer_ = nullptr;
+    int lock_ = -1; // held while the folder is in use
+    QTimer *killTimer_ = nullptr, *limitTimer_ = nullptr;
+    Streams streams_;
+    Limits limits_;
+    qint64 group_ = 0; // ngspice's process group: its process id
+    double limitSeconds_ = 0;
     QString outputFile_;
-    QString log_;
-    QByteArray pendingErr_;
-    double stop_ = 0;
     quint64 runs_ = 0;
     bool running_ = false;
     bool cancelled_ = false;
+    bool timedOut_ = false;
 };
+
+// The time steps `deck` asks for: the span of its ".tran" line over its
+// largest step; 0 when it has none.
+double stepsAsked(const QString &deck);
 
 // The lines of ngspice's log that report errors, at most `max`.
 QStringList errorLines(const QString &log, int max = 20);
+
+// Removes the run folders (korvant-sim-<pid>-XXXXXX in the temporary folder)
+// that ended programs left behind: those whose lock nobody holds, or which
+// have none and whose process has ended. For the program's start.
+void removeStaleRunFolders();
+
+// Ends the program cleanly on SIGTERM, SIGINT and SIGHUP: the event loop
+// exits (with 128 + the signal's number), so the windows close, their runs
+// end and the run folders are removed; a second signal ends it at once. Call
+// once, after the application object is made.
+void installTerminationCleanup();
 
 } // namespace korvant::sim

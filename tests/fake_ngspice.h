@@ -1,5 +1,5 @@
 // Test helpers for the simulation runs: a stand-in for ngspice put first in
-// PATH, and whether a child process has ended.
+// PATH, and whether a process has ended.
 #pragma once
 
 #include <QByteArray>
@@ -10,9 +10,17 @@
 
 namespace korvant::test {
 
+// Ended, whether or not it has been reaped: an orphan may wait long for that.
 inline bool processGone(qint64 pid)
 {
-    return pid > 0 && ::kill(pid_t(pid), 0) != 0;
+    if (pid <= 0)
+        return false;
+    QFile stat(QStringLiteral("/proc/%1/stat").arg(pid));
+    if (!stat.open(QIODevice::ReadOnly))
+        return ::kill(pid_t(pid), 0) != 0;
+    const QByteArray s = stat.readAll();
+    const qsizetype name = s.lastIndexOf(')'); // the state follows the name in parentheses
+    return name >= 0 && name + 2 < s.size() && (s[name + 2] == 'Z' || s[name + 2] == 'X');
 }
 
 // ngspice replaced by a shell script put first in PATH, for as long as it lives.

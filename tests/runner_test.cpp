@@ -8,14 +8,26 @@
 
 #include "fake_ngspice.h"
 
+#include <QDir>
+#include <QEventLoop>
 #include <QFile>
+#include <QProcess>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QTimer>
 
+#include <cmath>
 #include <csignal>
+#include <cstdio>
 #include <optional>
 
+#include <fcntl.h>
+#include <sys/file.h>
+#include <unistd.h>
+
 using namespace korvant::sim;
+
+Q_DECLARE_METATYPE(Design)
 
 using korvant::test::FakeNgspice;
 using korvant::test::processGone;
@@ -29,27 +41,123 @@ const char kLongDeck[] = "* long\nVEK vee 0 DC -12\nRK1 vee c1 1000\nRK2 vee c2 
                          ".ic v(c1)=0 v(b1)=-0.3 v(c2)=-12 v(b2)=12\n.tran 0.1u 30m 0 0.1u uic\n"
                          ".control\nrun\nwrdata out.txt v(c1)\nquit\n.endc\n.end\n";
 
+// ngspice as a wrapper script whose own child would outlive it; the child's
+// process id goes to `pidFile`. With `stubborn`, both ignore SIGTERM.
+QByteArray wrapperScript(const QString &pidFile, bool stubborn = false)
+{
+    return QByteArray(stubborn ? "trap '' TERM\n" : "") + "sleep 100 &\necho $! > '" + pidFile.toLocal8Bit() + "'\nwait";
+}
+
+// The process id a wrapper script wrote, once it has.
+qint64 childOf(const QString &pidFile)
+{
+    qint64 pid = 0;
+    (void)QTest::qWaitFor(
+        [&] {
+            QFile f(pidFile);
+            const QByteArray line = f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+            pid = line.endsWith('\n') ? line.trimmed().toLongLong() : 0;
+            return pid > 0;
+        },
+        5000);
+    return pid;
+}
+
+// The run folders left in the temporary folder.
+QStringList runFolders()
+{
+    return QDir(QDir::tempPath()).entryList({QStringLiteral("korvant-sim-*")}, QDir::Dirs | QDir::NoDotAndDotDot);
+}
+
+// A program holding a run, for the tests that end it by a signal: it prints
+// the run's folder and ngspice's process id, and waits.
+int holdARun(int argc, char **argv)
+{
+    QCoreApplication app(argc, argv);
+    installTerminationCleanup();
+    Runner runner;
+    runner.start(QStringLiteral("* any\n.end\n"), QStringLiteral("out.txt"), 1e-5);
+    std::printf("%s %lld\n", qPrintable(runner.folder()), runner.processId());
+    std::fflush(stdout);
+    return app.exec();
+}
+
+// A design as a calculator window leaves it: its stored values and boxes.
+Design designOf(const char *form, const QHash<QString, double> &stored, const QHash<QString, QString> &boxes)
+{
+    Sources s;
+    s.stored = [&](const char *n) { return std::optional<double>(stored.value(QString::fromLatin1(n))); };
+    s.text = [&](const char *b) { return boxes.value(QString::fromLatin1(b)); };
+    s.caption = [](const char *b) { return QString::fromLatin1(b); };
+    const Extraction e = extract(*circuitFor(QString::fromLatin1(form)), s);
+    if (!e.design)
+        qFatal("%s", qPrintable(e.problem));
+    return *e.design;
+}
+
+// The astable with the period T and the pulse tи1 on uк1 (µs); Rб·С·ln 2 sets each half.
+Design astable(double T, double ti1, double rk, double fgr)
+{
+    const double rb = 24 * rk, k = 1e-6 / (rb * std::log(2.0));
+    return designOf("Form2",
+                    {{"Ek", 12}, {"Rk", rk}, {"Rb", rb}, {"C1_calc", ti1 * k}, {"C2_calc", (T - ti1) * k},
+                     {"Rn", 10000}, {"ti1", ti1}, {"T", T}, {"Uk1i", 10}},
+                    {{"Edit12", "50"}, {"Edit11", "1"}, {"Edit13", QString::number(fgr)}});
+}
+
+// The monostable worked example with the pulse tи and the period T (µs); С sets tи.
+Design monostable(double ti, double T)
+{
+    return designOf("Form5",
+                    {{"Ek", 15}, {"Rk2", 1000}, {"Rk1", 2500}, {"R1", 330}, {"R3", 51000}, {"R2_calc", 12064.5161290323},
+                     {"Rb2", 47000}, {"C", 3.3 * ti / 100}, {"R", 13000}, {"Ri", 600}, {"Cr_lo", 1.22549019607843e-08},
+                     {"Cr_hi", 1.47058823529412e-08}, {"ti", ti}, {"T", T}, {"Uki", 10}},
+                    {{"Edit9", "60"}, {"Edit8", "5"}, {"Edit10", "5"}, {"Edit16", ""}});
+}
+
 } // namespace
 
 class RunnerTest : public QObject {
     Q_OBJECT
 
+    // A run to its end, in an event loop of its own: it reads ngspice's
+    // output as fast as the program does (a polling wait would not).
     std::optional<Runner::Result> run(Runner &runner, const QString &deck, const QString &file, double stop)
     {
         std::optional<Runner::Result> result;
-        connect(&runner, &Runner::finished, this, [&](const Runner::Result &r) { result = r; });
+        QEventLoop loop;
+        connect(&runner, &Runner::finished, &loop, [&](const Runner::Result &r) {
+            result = r;
+            loop.quit();
+        });
+        QTimer::singleShot(60000, &loop, &QEventLoop::quit); // a guard against hanging
         runner.start(deck, file, stop);
-        if (!QTest::qWaitFor([&] { return result.has_value(); }, 60000))
-            return std::nullopt;
-        disconnect(&runner, nullptr, this, nullptr);
+        loop.exec();
+        disconnect(&runner, nullptr, &loop, nullptr);
         return result;
     }
+
+    std::optional<QTemporaryDir> tmp_; // the temporary folder of the runs, this test's own
+    QByteArray tmpdir_ = qgetenv("TMPDIR");
 
 private slots:
     void initTestCase()
     {
         if (Runner::program().isEmpty())
             QSKIP("ngspice is not installed");
+        tmp_.emplace();
+        qputenv("TMPDIR", tmp_->path().toLocal8Bit());
+    }
+
+    void cleanupTestCase()
+    {
+        qputenv("TMPDIR", tmpdir_);
+    }
+
+    // Every run, however it ends, takes its folder with it.
+    void cleanup()
+    {
+        QCOMPARE(runFolders(), QStringList());
     }
 
     void runsTheAstableWorkedExample()
@@ -78,6 +186,52 @@ private slots:
         QVERIFY(qAbs(m.values["T"] / 50e-6 - 1) < 0.1);
         QVERIFY(qAbs(m.values["ti"] / 10e-6 - 1) < 0.15);
         QVERIFY(!runner.isRunning());
+    }
+
+    // Periods from 1 s to 1 µs and pulses down to a thousandth of the period:
+    // each run is read (ngspice writes times with enough digits to stay
+    // apart late in a long run) and times the pulse as the design does. The
+    // astable cannot keep a pulse of T/1000 (the large capacitor does not
+    // recharge within the short half): its run is only read. The monostable
+    // worked example gives 0,94 of the procedure's tи.
+    void simulatesSlowFastAndHighDutyDesigns_data()
+    {
+        QTest::addColumn<Design>("design");
+        QTest::addColumn<double>("low");  // the least and most simulated tи against the procedure's
+        QTest::addColumn<double>("high"); // (and T, for astables); NaN: not compared
+        const double none = std::nan("");
+        QTest::newRow("astable 1 Hz") << astable(1e6, 5e5, 1000, 10) << 0.9 << 1.1;
+        QTest::newRow("astable 1 MHz") << astable(1, 0.5, 100, 300) << 0.9 << 1.1;
+        QTest::newRow("astable, pulse T/1000") << astable(1000, 1, 100, 100) << none << none;
+        QTest::newRow("monostable, times x100") << monostable(10000, 100000) << 0.9 << 0.97;
+        QTest::newRow("monostable, pulse T/1000") << monostable(100, 100000) << 0.9 << 0.97;
+    }
+
+    void simulatesSlowFastAndHighDutyDesigns()
+    {
+        QFETCH(Design, design);
+        QFETCH(double, low);
+        QFETCH(double, high);
+        const Circuit &circuit = *circuitFor(design.form);
+        const Deck deck = buildDeck(circuit, design, 20);
+        Runner runner;
+        const auto r = run(runner, runnable(deck), deck.file, deck.stop);
+        QVERIFY(r);
+        QCOMPARE(r->outcome, Runner::Outcome::Done);
+        QString error;
+        const auto waves = parseWaves(r->output, deck.vectors, &error);
+        QVERIFY2(waves, qPrintable(error));
+        if (std::isnan(low))
+            return;
+        const Measurement m = measure(circuit, design, *waves, u',');
+        QVERIFY2(m.failure.isEmpty(), qPrintable(m.failure));
+        const bool astable = circuit.kind == Kind::Astable;
+        const double ti = m.values.value("ti") / design.value(astable ? "ti1" : "ti");
+        QVERIFY2(ti >= low && ti <= high, qPrintable(QString::number(ti)));
+        if (astable) {
+            const double T = m.values.value("T") / design.value("T");
+            QVERIFY2(T >= low && T <= high, qPrintable(QString::number(T)));
+        }
     }
 
     // The model's IS gives back the typed Iкбо at 20 °C: collector-base
@@ -192,7 +346,232 @@ private slots:
         QCOMPARE(r->outcome, Runner::Outcome::NoOutput);
         QVERIFY(processGone(first));
     }
+
+    // Cancel, the time limit and the end of the runner end ngspice's whole
+    // process group (here a wrapper script and its child), also when they
+    // ignore the request to terminate, and remove the run's folder.
+    void endingARunEndsWhatItStarted_data()
+    {
+        QTest::addColumn<QString>("how");
+        QTest::addColumn<bool>("stubborn");
+        for (const char *how : {"cancel", "time limit", "destroy"})
+            for (bool stubborn : {false, true})
+                QTest::addRow("%s%s", how, stubborn ? ", SIGTERM ignored" : "") << QString::fromLatin1(how) << stubborn;
+    }
+
+    void endingARunEndsWhatItStarted()
+    {
+        QFETCH(QString, how);
+        QFETCH(bool, stubborn);
+        const QString pidFile = tmp_->filePath(QStringLiteral("child.pid"));
+        QFile::remove(pidFile);
+        FakeNgspice fake(wrapperScript(pidFile, stubborn));
+        auto runner = std::make_unique<Runner>();
+        Runner::Limits limits;
+        limits.seconds = how == u"time limit" ? 1 : 60;
+        runner->setLimits(limits);
+        std::optional<Runner::Result> result;
+        connect(runner.get(), &Runner::finished, this, [&](const Runner::Result &r) { result = r; });
+        runner->start(QStringLiteral("* any\n.end\n"), QStringLiteral("out.txt"), 1e-5);
+        const qint64 child = childOf(pidFile), pid = runner->processId();
+        const QString folder = runner->folder();
+        QVERIFY(child > 0 && pid > 0);
+        QVERIFY(QFileInfo::exists(folder));
+        if (how == u"cancel")
+            runner->cancel();
+        if (how == u"destroy") {
+            runner.reset();
+        } else {
+            QVERIFY(QTest::qWaitFor([&] { return result.has_value(); }, 10000));
+            QCOMPARE(result->message, how == u"cancel" ? QStringLiteral("Моделирование прервано.")
+                                                       : QStringLiteral("Моделирование прервано: ngspice работал дольше 1 с "
+                                                                        "(предел для этой схемы)."));
+        }
+        QVERIFY(QTest::qWaitFor([&] { return processGone(pid) && processGone(child); }, 5000));
+        QVERIFY(!QFileInfo::exists(folder));
+    }
+
+    // The program ended by a signal during a run: SIGTERM and SIGINT end the
+    // run with it, its group and its folder. SIGKILL leaves no chance: ngspice
+    // dies with the program, the folder stays until the next start removes it,
+    // and the script's own child is orphaned.
+    void endedProgramLeavesNothing_data()
+    {
+        QTest::addColumn<int>("signal");
+        QTest::newRow("SIGTERM") << SIGTERM;
+        QTest::newRow("SIGINT") << SIGINT;
+        QTest::newRow("SIGKILL") << SIGKILL;
+    }
+
+    void endedProgramLeavesNothing()
+    {
+        QFETCH(int, signal);
+        const QString pidFile = tmp_->filePath(QStringLiteral("child.pid"));
+        QFile::remove(pidFile);
+        FakeNgspice fake(wrapperScript(pidFile));
+        QProcess program;
+        program.start(QCoreApplication::applicationFilePath(), {QStringLiteral("--hold-a-run")});
+        QVERIFY(QTest::qWaitFor([&] { return program.canReadLine(); }, 10000));
+        const QList<QByteArray> line = program.readLine().trimmed().split(' ');
+        QCOMPARE(line.size(), 2);
+        const QString folder = QString::fromLocal8Bit(line[0]);
+        const qint64 ngspice = line[1].toLongLong(), child = childOf(pidFile);
+        QVERIFY(ngspice > 0 && child > 0);
+        QVERIFY(QFileInfo::exists(folder));
+        ::kill(pid_t(program.processId()), signal);
+        QVERIFY(program.waitForFinished(10000));
+        QVERIFY(QTest::qWaitFor([&] { return processGone(ngspice); }, 5000));
+        if (signal == SIGKILL) {
+            QVERIFY(QFileInfo::exists(folder));
+            removeStaleRunFolders();
+            ::kill(pid_t(child), SIGKILL);
+        } else {
+            QCOMPARE(program.exitStatus(), QProcess::NormalExit);
+            QCOMPARE(program.exitCode(), 128 + signal);
+            QVERIFY(QTest::qWaitFor([&] { return processGone(child); }, 5000));
+        }
+        QVERIFY(!QFileInfo::exists(folder));
+    }
+
+    // At start the folders of ended programs go: those whose lock nobody
+    // holds, whoever has their process id now, and those made before their
+    // lock whose process has ended (reaped or not). Live runs' folders, here
+    // or in a program whose processes this one cannot see, and other names stay.
+    void staleRunFoldersAreRemoved()
+    {
+        QProcess ended;
+        ended.start(QStringLiteral("true"));
+        QVERIFY(ended.waitForStarted());
+        const qint64 dead = ended.processId();
+        QVERIFY(ended.waitForFinished());
+        QProcess live, parent; // the parent never reaps its ended child
+        live.start(QStringLiteral("sleep"), {QStringLiteral("30")});
+        parent.start(QStringLiteral("sh"), {QStringLiteral("-c"), QStringLiteral("sleep 0 & echo $!; exec sleep 30")});
+        QVERIFY(live.waitForStarted() && parent.waitForReadyRead());
+        const qint64 zombie = parent.readLine().trimmed().toLongLong();
+        QVERIFY(QTest::qWaitFor([&] { return processGone(zombie); }, 5000));
+
+        FakeNgspice fake("exec sleep 30");
+        Runner runner;
+        runner.start(QStringLiteral("* any\n.end\n"), QStringLiteral("out.txt"), 1e-5);
+        QVERIFY(QFileInfo::exists(runner.folder()));
+
+        enum Lock { None, Free, Held };
+        struct Case {
+            QString name;
+            Lock lock;
+            bool kept;
+        };
+        const QString n = QStringLiteral("korvant-sim-%1-%2");
+        const QList<Case> cases{
+            {n.arg(dead).arg("Ab12Cd"), None, false},
+            {n.arg(zombie).arg("Ab12Cd"), None, false},
+            {n.arg(live.processId()).arg("Ab12Cd"), None, true},
+            {n.arg(live.processId()).arg("Ef34Gh"), Free, false},
+            {n.arg(dead).arg("Ef34Gh"), Held, true},
+            {QStringLiteral("korvant-sim-%1").arg(dead), None, true},
+            {QStringLiteral("korvant-sim-%1-Ab12C").arg(dead), None, true},
+            {QStringLiteral("other-%1-Ab12Cd").arg(dead), None, true},
+        };
+        const QDir temp(QDir::tempPath());
+        int held = -1;
+        for (const Case &c : cases) {
+            QVERIFY(temp.mkdir(c.name));
+            QFile deck(temp.filePath(c.name + QStringLiteral("/deck.cir")));
+            QVERIFY(deck.open(QIODevice::WriteOnly));
+            if (c.lock == None)
+                continue;
+            const int fd = ::open(QFile::encodeName(temp.filePath(c.name + QStringLiteral("/owner.lock"))).constData(),
+                                  O_WRONLY | O_CREAT | O_CLOEXEC, 0600);
+            QVERIFY(fd >= 0);
+            if (c.lock == Held && ::flock(fd, LOCK_EX) == 0)
+                held = fd;
+            else
+                ::close(fd);
+        }
+        QVERIFY(held >= 0);
+        removeStaleRunFolders();
+        for (const Case &c : cases) {
+            QVERIFY2(temp.exists(c.name) == c.kept, qPrintable(c.name));
+            QDir(temp.filePath(c.name)).removeRecursively();
+        }
+        QVERIFY(QFileInfo::exists(runner.folder()));
+        ::close(held);
+        live.kill();
+        parent.kill();
+        live.waitForFinished();
+        parent.waitForFinished();
+    }
+
+    // A chatty simulator cannot take the program's memory: the log keeps the
+    // last mebibyte of either stream, starting with a line that says so, and
+    // its last lines (and the errors read from them) are still there.
+    void chattySimulatorKeepsTheEndOfItsLog_data()
+    {
+        QTest::addColumn<QByteArray>("script");
+        QTest::newRow("standard output") << QByteArray("yes 'ngspice says this again' | head -n 2000000\n"
+                                                       "echo 'Error: the last line'\nexit 1");
+        QTest::newRow("standard error") << QByteArray("yes 'ngspice says this again' | head -n 2000000 >&2\n"
+                                                      "echo 'Error: the last line' >&2\nexit 1");
+        QTest::newRow("standard error, no line ends") << QByteArray("head -c 50000000 /dev/zero | tr '\\0' x >&2\n"
+                                                                    "printf '\\nError: the last line\\n' >&2\nexit 1");
+    }
+
+    void chattySimulatorKeepsTheEndOfItsLog()
+    {
+        QFETCH(QByteArray, script);
+        FakeNgspice fake(script);
+        Runner runner;
+        const auto r = run(runner, QStringLiteral("* any\n.end\n"), QStringLiteral("out.txt"), 1e-5);
+        QVERIFY(r);
+        QCOMPARE(r->outcome, Runner::Outcome::Failed);
+        QVERIFY2(r->log.size() <= Streams::kLogLimit + 100, qPrintable(QString::number(r->log.size())));
+        QVERIFY(r->log.startsWith(QStringLiteral("… начало журнала отброшено …\n")));
+        QVERIFY2(r->log.endsWith(QStringLiteral("\nError: the last line\n")), qPrintable(r->log.right(200)));
+        QCOMPARE(r->errors.value(0), QStringLiteral("Error: the last line"));
+    }
+
+    // A run that would ask for more time steps than the trace reader takes
+    // rows is refused before ngspice starts: the monostable with tи = 10 µs at
+    // T = 1 s, even at its coarsest step.
+    void tooLongARunIsRefused()
+    {
+        const Design design = monostable(10, 1e6);
+        const Deck deck = buildDeck(*circuitFor(u"Form5"), design, 20);
+        Runner runner;
+        const auto r = run(runner, runnable(deck), deck.file, deck.stop);
+        QVERIFY(r);
+        QCOMPARE(r->outcome, Runner::Outcome::TooBig);
+        QCOMPARE(r->message, QStringLiteral("Моделирование не начато: ngspice понадобилось бы 21\u00a0000\u00a0000 шагов по "
+                                            "времени, больше предела 1\u00a0800\u00a0000 (период схемы во много тысяч раз "
+                                            "длиннее импульса или паузы)."));
+    }
+
+    // ngspice's memory has a ceiling, and reaching it is said in words.
+    void memoryCeiling()
+    {
+        Runner runner;
+        Runner::Limits limits;
+        limits.memory = qint64(256) << 20;
+        runner.setLimits(limits);
+        const auto r = run(runner,
+                           QStringLiteral("* memory\nR1 a 0 1\nV1 a 0 1\n.control\nlet big = vector(50000000)\n"
+                                          "quit\n.endc\n.end\n"),
+                           QStringLiteral("out.txt"), 0);
+        QVERIFY(r);
+        QCOMPARE(r->outcome, Runner::Outcome::OutOfMemory);
+        QCOMPARE(r->message, QStringLiteral("Моделирование прервано: ngspice не хватило памяти (предел 256 МиБ)."));
+    }
 };
 
-QTEST_GUILESS_MAIN(RunnerTest)
+int main(int argc, char *argv[])
+{
+    if (argc == 2 && qstrcmp(argv[1], "--hold-a-run") == 0)
+        return holdARun(argc, argv);
+    QCoreApplication app(argc, argv);
+    RunnerTest test;
+    QTEST_SET_MAIN_SOURCE_PATH
+    return QTest::qExec(&test, argc, argv);
+}
+
 #include "runner_test.moc"

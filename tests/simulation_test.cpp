@@ -1,8 +1,10 @@
 // The simulation's parts that need no display and no simulator: designs read
-// from a window's values, netlists, the trace reader and the measures.
+// from a window's values, netlists, the trace reader, the measures, and how a
+// run sizes its deck and keeps ngspice's output.
 #include "circuit.h"
 #include "deck.h"
 #include "measure.h"
+#include "runner.h"
 #include "waves.h"
 
 #include <gtest/gtest.h>
@@ -13,6 +15,7 @@
 
 #include <clocale>
 #include <cmath>
+#include <limits>
 
 using namespace korvant::sim;
 
@@ -173,6 +176,55 @@ TEST(Netlist, TemperatureLine)
     ASSERT_TRUE(e.design);
     EXPECT_EQ(e.design->value("tokr"), 40);
     EXPECT_TRUE(buildDeck(*circuitFor(u"Form2"), *e.design, 40).netlist.contains(QStringLiteral("\n.temp 40\n")));
+}
+
+// The largest step is 1 % of the shortest interval to be timed; a long span
+// over a short interval gets a coarser one, for about kStepTarget steps, but
+// never coarser than 2 % of that interval.
+struct StepCase {
+    const char *name;
+    const char *form;
+    double T, pulse; // µs: the astable's tи1, the monostable's tи
+    double step;     // expected, seconds
+};
+
+class StepTest : public ::testing::TestWithParam<StepCase> {};
+
+TEST_P(StepTest, LargestStepFollowsTheShortestIntervalAndTheSpan)
+{
+    const StepCase &c = GetParam();
+    const bool astable = QLatin1StringView(c.form) == u"Form2";
+    Window w = astable ? astableExample() : monostableExample();
+    w.stored["T"] = c.T;
+    w.stored[astable ? "ti1" : "ti"] = c.pulse;
+    const Extraction e = w.extract(c.form);
+    ASSERT_TRUE(e.design) << e.problem.toStdString();
+    const Deck deck = buildDeck(*circuitFor(QString::fromLatin1(c.form)), *e.design, 20);
+    EXPECT_NEAR(deck.step / c.step, 1, 1e-9);
+    EXPECT_TRUE(deck.netlist.contains(QStringLiteral(".tran %1 %2 0 %1").arg(spiceNumber(deck.step), spiceNumber(deck.stop))))
+        << deck.netlist.toStdString();
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Spans, StepTest,
+    ::testing::Values(StepCase{"astable_worked_example", "Form2", 50, 10, 0.1e-6},
+                      StepCase{"astable_short_pause", "Form2", 50, 45, 0.05e-6},
+                      StepCase{"astable_1_Hz", "Form2", 1e6, 5e5, 5e-3},
+                      StepCase{"astable_ratio_500", "Form2", 5000, 10, 6 * 5000e-6 / kStepTarget},
+                      StepCase{"astable_ratio_10000", "Form2", 1e5, 10, 0.2e-6},
+                      StepCase{"monostable_worked_example", "Form5", 1000, 100, 1e-6},
+                      StepCase{"monostable_ratio_1000", "Form5", 1e5, 100, 2e-6},
+                      StepCase{"monostable_ratio_100000", "Form5", 1e6, 10, 0.2e-6}),
+    [](const auto &info) { return std::string(info.param.name); });
+
+TEST(Netlist, RunKeepsOnlyTheWrittenVectorsAndWritesThemWithSixteenDigits)
+{
+    const Extraction e = followerExample().extract("Form6");
+    ASSERT_TRUE(e.design);
+    const Deck deck = buildDeck(*circuitFor(u"Form6"), *e.design, 20);
+    EXPECT_EQ(deck.control.toStdString(), ".control\nset wr_singlescale\nset wr_vecnames\nset numdgt=15\n"
+                                          "save v(in) v(c1) v(c2) v(b2) v(e3) v(e)\nrun\n"
+                                          "wrdata traces.txt v(in) v(c1) v(c2) v(b2) v(e3) v(e)\nquit\n.endc\n");
 }
 
 struct ProblemCase {
@@ -513,4 +565,112 @@ TEST(Table, ShowsTheProcedureAndSimulatedFigures)
     EXPECT_EQ(rows[5].procedure, QStringLiteral("—"));
     EXPECT_EQ(rows[5].ratio, QStringLiteral("—"));
     EXPECT_FALSE(rows[5].outside);
+}
+
+// --- A run's size and ngspice's output streams ---------------------------------
+
+TEST(Run, StepsAskedByTheDeck)
+{
+    const struct {
+        const char *deck;
+        double steps;
+    } cases[] = {
+        {".tran 1e-07 0.0003 0 1e-07 uic\n", 3000},
+        {"* long\nR1 a 0 1\n.tran 0.1u 30m 0 0.1u uic\n.end\n", 300000},
+        {".TRAN 1NS 10US\n", 10000},   // no largest step: the step
+        {".tran 1u 10u\n", 50},         // ... or a fiftieth of the span
+        {".tran 1u 2m 1m 1u\n", 1000}, // from the start time on
+        {".tran 1meg 1g 0 1meg\n", 1000},
+        {"* .tran 1u 1\n.op\n", 0},
+        {".tran\n", 0},
+        {".tran 0 1\n", 0},
+        {".tran abc 1\n", 0},
+        {".tran 1u -1\n", 0},
+    };
+    for (const auto &c : cases)
+        EXPECT_NEAR(stepsAsked(QString::fromLatin1(c.deck)), c.steps, c.steps * 1e-9) << c.deck;
+}
+
+struct StreamCase {
+    const char *name;
+    double stop;
+    QList<QByteArray> errors;   // chunks of standard error
+    QList<double> progress;     // reported, one per chunk that reports
+    const char *log;
+};
+
+class StreamTest : public ::testing::TestWithParam<StreamCase> {};
+
+TEST_P(StreamTest, SplitsProgressFromTheLog)
+{
+    const StreamCase &c = GetParam();
+    Streams streams(c.stop);
+    QList<double> progress;
+    for (const QByteArray &chunk : c.errors)
+        if (const std::optional<double> p = streams.error(chunk))
+            progress << *p;
+    streams.close();
+    EXPECT_EQ(progress, c.progress);
+    EXPECT_EQ(streams.log().toStdString(), c.log);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Chunks, StreamTest,
+    ::testing::Values(
+        StreamCase{"progress", 4e-5, {"Reference value : 1.00000e-05\rReference value : 2.00000e-05\r"}, {0.5}, ""},
+        StreamCase{"split_across_chunks", 4e-5, {"Refer", "ence value : 1e-05", "\rRef", "erence value : 3e-05\r"},
+                   {0.25, 0.75}, ""},
+        StreamCase{"beyond_the_ends", 1, {"Reference value : 2\r", "Reference value : -1\r"}, {1, 0}, ""},
+        StreamCase{"not_numbers", 1, {"Reference value : nan\rReference value : x\rReference value\r"}, {}, ""},
+        StreamCase{"no_stop", 0, {"Reference value : 1e-05\r"}, {}, ""},
+        StreamCase{"infinite_over_infinite", std::numeric_limits<double>::infinity(), {"Reference value : inf\r"}, {}, ""},
+        StreamCase{"other_lines", 1, {"Warning: one\r\n\nReference value : 0.5\rError: two\n  \n"}, {0.5},
+                   "Warning: one\nError: two\n"},
+        StreamCase{"last_line_without_end", 1, {"Error: cut"}, {}, "Error: cut\n"}),
+    [](const auto &info) { return std::string(info.param.name); });
+
+TEST(Streams, KeepTheEndOfALongLog)
+{
+    const qsizetype limit = 1000;
+    Streams streams(1, limit);
+    for (int i = 0; i < 10000; ++i) {
+        const QByteArray line = QByteArray::number(i) + " ngspice says this again\n";
+        if (i % 2)
+            streams.output(line);
+        else
+            (void)streams.error(line);
+        ASSERT_LE(streams.held(), 2 * limit + Streams::kLineLimit);
+    }
+    const QString log = streams.log();
+    EXPECT_TRUE(log.startsWith(QStringLiteral("… начало журнала отброшено …\n"))) << log.left(100).toStdString();
+    EXPECT_TRUE(log.endsWith(QStringLiteral("\n9999 ngspice says this again\n")));
+    EXPECT_LE(log.toUtf8().size(), limit + 64);
+    // whole lines only, after the first
+    EXPECT_TRUE(log.section(u'\n', 1, 1).endsWith(QStringLiteral(" ngspice says this again"))) << log.toStdString();
+}
+
+TEST(Streams, KeepALineWithoutEndInPieces)
+{
+    const qsizetype limit = 10000;
+    Streams streams(1, limit);
+    const QByteArray chunk(1000, 'x');
+    for (int i = 0; i < 10000; ++i) {
+        (void)streams.error(chunk);
+        ASSERT_LE(streams.held(), 2 * limit + Streams::kLineLimit);
+    }
+    (void)streams.error("\nError: the end\n");
+    streams.close();
+    const QStringList lines = streams.log().split(u'\n');
+    ASSERT_GE(lines.size(), 4);
+    EXPECT_EQ(lines[1], QString(Streams::kLineLimit, u'x'));
+    EXPECT_EQ(lines[lines.size() - 2], QStringLiteral("Error: the end"));
+}
+
+TEST(Streams, ShortLogIsKeptWhole)
+{
+    Streams streams(1);
+    streams.output("Circuit: * astable\n");
+    (void)streams.error("Reference value : 0.5\rWarning: x\n");
+    streams.output("ngspice-39 done\n");
+    EXPECT_EQ(streams.log(), QStringLiteral("Circuit: * astable\nWarning: x\nngspice-39 done\n"));
 }
