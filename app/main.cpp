@@ -2,6 +2,7 @@
 #include "formbuilder.h"
 #include "unit1.h"
 #include "windows.h"
+#include "../simulation/runner.h"
 
 #include <QApplication>
 #include <QCommandLineParser>
@@ -79,12 +80,18 @@ int main(int argc, char *argv[])
     }
     QApplication app(argc, argv);
     korvant::initApplication();
+    // SIGTERM, SIGINT, SIGHUP end the event loop: the windows close, their
+    // simulations end and leave no folder behind.
+    korvant::sim::installTerminationCleanup();
     const QStringList files = filesFrom(app); // after QApplication has taken Qt's own options (-platform, …)
     korvant::Program program{korvant::Program::MainWindowFirst{}};
     korvant::showWindow(program.windows().Form1);
+    korvant::sim::removeStaleRunFolders(); // left by runs of programs that were killed
     if (!files.isEmpty()) {
         program.buildRest();
         korvant::openFiles(program.windows(), files);
     }
+    if (const int code = korvant::sim::endingRequested())
+        return code; // asked to end while a file's message was open
     return app.exec();
 }

@@ -18,6 +18,8 @@
 #include <QTimer>
 #include <QTranslator>
 
+#include <csignal>
+
 namespace korvant {
 
 namespace {
@@ -104,6 +106,9 @@ Program::~Program()
 
 void initApplication()
 {
+    // A file size limit makes a write fail (and the save say so) instead of
+    // ending the program with every unsaved window.
+    std::signal(SIGXFSZ, SIG_IGN);
     QCoreApplication::setApplicationName(QStringLiteral("Korvant"));
     // Ties the windows to the installed desktop entry (task bars, Wayland).
     QGuiApplication::setDesktopFileName(QStringLiteral("org.korvant.Korvant"));

@@ -60,6 +60,7 @@ bool processAlive(qint64 pid)
 }
 
 int signalPipe[2] = {-1, -1};
+int endingCode = 0; // 128 + the signal that asked the program to end; 0 while none did
 
 void onSignal(int signal)
 {
@@ -325,7 +326,8 @@ void Runner::start(const QString &deck, const QString &outputFile, double stop)
     }
     const bool made = makeFolder();
     QFile file(made ? dir_->filePath(QStringLiteral("deck.cir")) : QString());
-    if (!made || !file.open(QIODevice::WriteOnly) || file.write(deck.toUtf8()) < 0 || !file.flush()) {
+    const QByteArray text = deck.toUtf8();
+    if (!made || !file.open(QIODevice::WriteOnly) || file.write(text) != text.size() || !file.flush()) {
         later({Outcome::Failed,
                QStringLiteral("Не удалось записать схему во временную папку: %1.")
                    .arg(made ? file.errorString() : dir_->errorString()),
@@ -485,6 +487,11 @@ void removeStaleRunFolders()
     }
 }
 
+int endingRequested()
+{
+    return endingCode;
+}
+
 void installTerminationCleanup()
 {
     if (signalPipe[0] >= 0 || ::pipe2(signalPipe, O_CLOEXEC | O_NONBLOCK) != 0)
@@ -498,7 +505,8 @@ void installTerminationCleanup()
             return;
         for (int s : {SIGTERM, SIGINT, SIGHUP})
             std::signal(s, SIG_DFL); // a second signal ends the program at once
-        QCoreApplication::exit(128 + c);
+        endingCode = 128 + c;
+        QCoreApplication::exit(endingCode);
     });
     struct sigaction action = {};
     action.sa_handler = onSignal;

@@ -132,5 +132,9 @@ void removeStaleRunFolders();
 // end and the run folders are removed; a second signal ends it at once. Call
 // once, after the application object is made.
 void installTerminationCleanup();
+// 128 + the number of the signal that asked the program to end; 0 while none
+// did. A signal taken in a dialog before the event loop has started ends that
+// dialog only: the program checks this before starting its loop.
+int endingRequested();
 
 } // namespace korvant::sim

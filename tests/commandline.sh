@@ -1,6 +1,7 @@
 #!/bin/sh
-# The command line: an unknown option ends the program with one line that says
-# what was not understood; after "--" every argument is a file.
+# The program as a process: an unknown option ends it with one line that says
+# what was not understood; after "--" every argument is a file; at start it
+# removes the run folders of killed programs; SIGTERM ends it cleanly.
 #   commandline.sh KORVANT
 set -u
 korvant=$1
@@ -27,6 +28,22 @@ grep -q -- "--" "$err" || { echo "FAIL: the help does not mention --"; fail=1; }
 timeout 5 "$korvant" -- -weird.korvant >/dev/null 2>"$err"
 code=$?
 [ "$code" = 124 ] || { echo "FAIL: -- -weird.korvant: exit $code"; cat "$err"; fail=1; }
+
+# A run folder of a program that is gone goes at start; SIGTERM then ends the
+# event loop (exit 128 + 15), not the process at once.
+TMPDIR=$(mktemp -d)
+export TMPDIR
+mkdir "$TMPDIR/korvant-sim-999999999-AbC123" "$TMPDIR/korvant-sim-other"
+"$korvant" 2>/dev/null &
+pid=$!
+sleep 3
+kill -TERM "$pid"
+wait "$pid"
+code=$?
+[ "$code" = 143 ] || { echo "FAIL: SIGTERM: exit $code"; fail=1; }
+[ ! -e "$TMPDIR/korvant-sim-999999999-AbC123" ] || { echo "FAIL: a stale run folder stayed"; fail=1; }
+[ -e "$TMPDIR/korvant-sim-other" ] || { echo "FAIL: a folder not of a run was removed"; fail=1; }
+rm -rf "$TMPDIR"
 
 [ "$fail" = 0 ] && echo "commandline: ok"
 exit "$fail"
