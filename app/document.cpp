@@ -1,11 +1,4 @@
-#include "document.h"
-
-#include "jpeg.h"
-#include "windows.h"
-#include "../calculators/unit2.h"
-#include "../calculators/unit4.h"
-#include "../calculators/unit5.h"
-#include "../calculators/unit6.h"
+#include "app/document.h"
 
 #include <QAction>
 #include <QApplication>
@@ -32,21 +25,12 @@ QString quoted(const QString &path) { return u'«' + QDir::toNativeSeparators(pa
 const QString kDesignFilter = QStringLiteral("Проекты Korvant (*.korvant)");
 const QString kPdfFilter = QStringLiteral("Документы PDF (*.pdf)");
 
-// A picture of the window's description, as sharp as it comes.
-QImage pictureOf(std::span<const Control> table)
+// The path of the circuit picture of the window's description.
+QString pictureOf(std::span<const Control> table)
 {
-    for (const Control &c : table) {
-        if (c.kind != Kind::Picture)
-            continue;
-        const QString path = QString::fromUtf8(c.text);
-        const qsizetype dot = path.lastIndexOf(u'.');
-        QImage sharp = dot < 0 ? QImage() : loadJpeg(QString(path).insert(dot, u"@2x"));
-        if (!sharp.isNull()) {
-            sharp.setDevicePixelRatio(2);
-            return sharp;
-        }
-        return loadJpeg(path);
-    }
+    for (const Control &c : table)
+        if (c.kind == Kind::Picture)
+            return QString::fromUtf8(c.text);
     return {};
 }
 
@@ -321,24 +305,23 @@ void Document::printReport()
         showErrorBox(window_, QStringLiteral("Не удалось напечатать отчёт"));
 }
 
-void attachDocuments(const Windows &windows)
+void attachDocuments(const QList<StepWindow *> &calculators)
 {
-    const QList<StepWindow *> calculators{windows.Form2, windows.Form4, windows.Form5, windows.Form6};
     for (StepWindow *w : calculators)
         new Document(w, calculators);
 }
 
-int openFiles(const Windows &windows, const QStringList &paths)
+int openFiles(const QList<StepWindow *> &calculators, const QStringList &paths)
 {
     int refused = 0;
     for (const QString &path : paths)
-        refused += Document::of(windows.Form2)->open(path, false) == nullptr;
+        refused += Document::of(calculators.value(0))->open(path, false) == nullptr;
     return refused;
 }
 
-bool settleBeforeQuit(const Windows &windows)
+bool settleBeforeQuit(const QList<StepWindow *> &calculators)
 {
-    for (QWidget *w : windows.all()) {
+    for (StepWindow *w : calculators) {
         Document *document = w ? Document::of(w) : nullptr;
         if (!document || !document->isModified())
             continue;

@@ -4,9 +4,10 @@
 // window's control table and stored values, the same for every calculator.
 #pragma once
 
-#include "../designfile/designfile.h"
-#include "../report/report.h"
-#include "stepwindow.h"
+#include "core/designfile.h"
+#include "core/report.h"
+#include "ui/reportprint.h"
+#include "ui/stepwindow.h"
 
 #include <QObject>
 
@@ -15,8 +16,6 @@
 class QPrinter;
 
 namespace korvant {
-
-struct Windows;
 
 // What a design file of this window must hold, and the window's state as one.
 designfile::Schema schemaOf(StepWindow &window);
@@ -76,15 +75,15 @@ private:
 };
 
 // Gives every calculator window of the program its document.
-void attachDocuments(const Windows &windows);
+void attachDocuments(const QList<StepWindow *> &calculators);
 
 // Before the program ends: asks about each calculator with unsaved changes.
 // False when the user chose to stay (cancelled, or a save did not happen).
-bool settleBeforeQuit(const Windows &windows);
+bool settleBeforeQuit(const QList<StepWindow *> &calculators);
 
 // Opens design files given to the program, each in its calculator's window
 // (the last one of a window wins); a refused file gets its error box and the
 // others still open. Returns the number of files refused.
-int openFiles(const Windows &windows, const QStringList &paths);
+int openFiles(const QList<StepWindow *> &calculators, const QStringList &paths);
 
 } // namespace korvant

@@ -1,8 +1,8 @@
-#include "document.h"
-#include "formbuilder.h"
-#include "unit1.h"
-#include "windows.h"
-#include "../simulation/runner.h"
+#include "app/document.h"
+#include "ui/formbuilder.h"
+#include "app/unit1.h"
+#include "app/windows.h"
+#include "core/sim/runner.h"
 
 #include <QApplication>
 #include <QCommandLineParser>

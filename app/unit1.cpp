@@ -1,12 +1,4 @@
-#include "unit1.h"
-
-#include "document.h"
-#include "stepwindow.h"
-#include "unit3.h"
-#include "../calculators/unit2.h"
-#include "../calculators/unit4.h"
-#include "../calculators/unit5.h"
-#include "../calculators/unit6.h"
+#include "app/unit1.h"
 
 #include <QApplication>
 #include <QCloseEvent>
@@ -14,6 +6,7 @@
 #include <QDesktopServices>
 #include <QLabel>
 #include <QMouseEvent>
+#include <QPushButton>
 #include <QUrl>
 
 #include <functional>
@@ -67,7 +60,7 @@ const Control kForm1[] = {
 
 } // namespace
 
-TForm1::TForm1(const Windows &windows, QWidget *parent) : QWidget(parent), windows_(windows)
+TForm1::TForm1(MainWindowActions actions, QWidget *parent) : QWidget(parent), actions_(std::move(actions))
 {
     setObjectName(QStringLiteral("Form1"));
     setupFrame(this, QStringLiteral("Korvant"), QSize(683, 325));
@@ -111,19 +104,10 @@ void TForm1::fitColours()
 }
 
 
-void TForm1::Button1Click() { showWindow(built().Form2); }
-void TForm1::Button2Click() { showWindow(built().Form4); }
-void TForm1::Button3Click() { showWindow(built().Form5); }
-void TForm1::Button4Click() { showWindow(built().Form6); }
-
-const Windows &TForm1::built() const
-{
-    // The other windows are built just after this one first paints; a click
-    // can hardly come sooner, but if one does, they are built now.
-    if (windows_.buildRest)
-        windows_.buildRest();
-    return windows_;
-}
+void TForm1::Button1Click() { actions_.openCircuit(0); }
+void TForm1::Button2Click() { actions_.openCircuit(1); }
+void TForm1::Button3Click() { actions_.openCircuit(2); }
+void TForm1::Button4Click() { actions_.openCircuit(3); }
 
 void TForm1::Label5Click()
 {
@@ -134,7 +118,7 @@ void TForm1::closeEvent(QCloseEvent *event)
 {
     // Closing the main window ends the program, whatever else is open, once
     // the user has settled any unsaved design.
-    if (!settleBeforeQuit(windows_)) {
+    if (actions_.mayQuit && !actions_.mayQuit()) {
         event->ignore();
         return;
     }

@@ -1,20 +1,27 @@
 // The main window: the program's title page and the four circuit buttons.
 #pragma once
 
-#include "formbuilder.h"
-#include "windows.h"
+#include "ui/formbuilder.h"
 
 #include <QWidget>
+
+#include <functional>
 
 namespace korvant {
 
 // The project's support page; the link label shows it without the scheme.
 inline constexpr char kSupportPage[] = "https://korvant.org/";
 
+// What the main window asks of the program.
+struct MainWindowActions {
+    std::function<void(int)> openCircuit; // its buttons: 0 astable, 1 controlled bias, 2 monostable, 3 follower
+    std::function<bool()> mayQuit;        // closing it: false when the user chose to stay
+};
+
 class TForm1 : public QWidget {
     Q_OBJECT
 public:
-    explicit TForm1(const Windows &windows, QWidget *parent = nullptr);
+    explicit TForm1(MainWindowActions actions, QWidget *parent = nullptr);
 
     const Controls &controls() const { return controls_; }
 
@@ -29,11 +36,10 @@ protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
-    const Windows &built() const;
     // Its own light ground, with text that reads on it whatever the theme.
     void fitColours();
 
-    const Windows &windows_;
+    MainWindowActions actions_;
     Controls controls_;
 };
 

@@ -1,14 +1,14 @@
-#include "windows.h"
+#include "app/windows.h"
 
-#include "document.h"
+#include "app/document.h"
 
-#include "unit1.h"
-#include "unit3.h"
-#include "../calculators/unit2.h"
-#include "../calculators/unit4.h"
-#include "../calculators/unit5.h"
-#include "../calculators/unit6.h"
-#include "../simulation/menu.h"
+#include "app/unit1.h"
+#include "calculators/unit3.h"
+#include "calculators/unit2.h"
+#include "calculators/unit4.h"
+#include "calculators/unit5.h"
+#include "calculators/unit6.h"
+#include "app/simmenu.h"
 
 #include <QApplication>
 #include <QEvent>
@@ -59,6 +59,18 @@ QList<QWidget *> Windows::all() const
     return {Form1, Form2, Form3, Form4, Form5, Form6};
 }
 
+QList<StepWindow *> Windows::calculators() const
+{
+    if (!Form2)
+        return {};
+    return {Form2, Form4, Form5, Form6};
+}
+
+int openFiles(const Windows &windows, const QStringList &paths)
+{
+    return openFiles(windows.calculators(), paths);
+}
+
 QWidget *Windows::find(const QString &name) const
 {
     for (QWidget *w : all())
@@ -67,15 +79,31 @@ QWidget *Windows::find(const QString &name) const
     return nullptr;
 }
 
+namespace {
+
+// The main window's buttons open the calculators, built first if a click
+// comes before the first idle moment; closing it asks about unsaved designs.
+MainWindowActions actionsOf(Windows &windows, Program &program)
+{
+    return {[&windows, &program](int circuit) {
+                program.buildRest();
+                const QList<StepWindow *> calculators = windows.calculators();
+                showWindow(calculators.value(circuit));
+            },
+            [&windows] { return settleBeforeQuit(windows.calculators()); }};
+}
+
+} // namespace
+
 Program::Program()
 {
-    windows_.Form1 = new TForm1(windows_);
+    windows_.Form1 = new TForm1(actionsOf(windows_, *this));
     buildRest();
 }
 
 Program::Program(MainWindowFirst)
 {
-    windows_.Form1 = new TForm1(windows_);
+    windows_.Form1 = new TForm1(actionsOf(windows_, *this));
     windows_.buildRest = [this] { buildRest(); };
     new AfterFirstPaint(windows_.Form1, windows_.buildRest);
 }
@@ -84,13 +112,14 @@ void Program::buildRest()
 {
     if (windows_.Form2)
         return;
-    windows_.Form2 = new TForm2(windows_);
+    const auto showTiming = [this] { showWindow(windows_.Form3); };
+    windows_.Form2 = new TForm2(showTiming);
     windows_.Form3 = new TForm3;
-    windows_.Form4 = new TForm4(windows_);
+    windows_.Form4 = new TForm4(showTiming);
     windows_.Form5 = new TForm5;
     windows_.Form6 = new TForm6;
-    attachDocuments(windows_);
-    for (StepWindow *w : std::initializer_list<StepWindow *>{windows_.Form2, windows_.Form4, windows_.Form5, windows_.Form6})
+    attachDocuments(windows_.calculators());
+    for (StepWindow *w : windows_.calculators())
         addSimulationMenu(w);
 }
 

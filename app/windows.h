@@ -1,5 +1,8 @@
-// The six windows of the program, created once at start-up in this order and
-// reachable from one another through this registry.
+// The program's windows and the object that owns them: the main window first,
+// the other five built with it or in the first idle moment after it has painted.
+// The shell hands the windows what they need of one another (the main window
+// its buttons' actions, the astables the timing window), so that no window
+// knows this registry.
 #pragma once
 
 #include <QList>
@@ -17,6 +20,7 @@ class TForm3;
 class TForm4;
 class TForm5;
 class TForm6;
+class StepWindow;
 
 struct Windows {
     TForm1 *Form1 = nullptr;
@@ -31,6 +35,8 @@ struct Windows {
 
     // The six in their order (null where not built yet), and one by its name ("Form2").
     QList<QWidget *> all() const;
+    // The four calculator windows (empty until they are built).
+    QList<StepWindow *> calculators() const;
     QWidget *find(const QString &name) const;
 };
 
@@ -60,5 +66,9 @@ private:
 
 // Application-wide set-up done once before any window exists.
 void initApplication();
+
+// Opens design files given to the program in their calculators' windows; the
+// number of files refused.
+int openFiles(const Windows &windows, const QStringList &paths);
 
 } // namespace korvant

@@ -1,8 +1,8 @@
 // korvant started the plain way, for comparison: all six windows built and
 // their pictures decoded, then the main window shown.
-#include "unit1.h"
-#include "windows.h"
-#include "formbuilder.h"
+#include "app/unit1.h"
+#include "app/windows.h"
+#include "ui/formbuilder.h"
 
 #include <QApplication>
 

@@ -5,16 +5,16 @@
 //
 // Started by korvant-maptime, it also knows the time spent before main()
 // (loading and relocating the libraries).
-#include "fonts.h"
-#include "formbuilder.h"
-#include "jpeg.h"
-#include "unit1.h"
-#include "unit3.h"
-#include "windows.h"
-#include "../calculators/unit2.h"
-#include "../calculators/unit4.h"
-#include "../calculators/unit5.h"
-#include "../calculators/unit6.h"
+#include "ui/fonts.h"
+#include "ui/formbuilder.h"
+#include "ui/jpeg.h"
+#include "app/unit1.h"
+#include "calculators/unit3.h"
+#include "app/windows.h"
+#include "calculators/unit2.h"
+#include "calculators/unit4.h"
+#include "calculators/unit5.h"
+#include "calculators/unit6.h"
 
 #include <QApplication>
 #include <QFontMetrics>
@@ -92,7 +92,7 @@ int main(int argc, char *argv[])
     phases.done("first-button-style");
 
     korvant::Windows windows;
-    windows.Form1 = new korvant::TForm1(windows);
+    windows.Form1 = new korvant::TForm1({[](int) {}, [] { return true; }});
     phases.done("main-window-widgets");
     korvant::showWindow(windows.Form1);
     // Exposing paints the window at once.
@@ -103,11 +103,12 @@ int main(int argc, char *argv[])
     for (const char *picture : {"astable", "timing", "bias_astable", "monostable", "follower_monostable"})
         (void)korvant::loadJpeg(QStringLiteral(":/pictures/%1.jpg").arg(QLatin1String(picture)));
     phases.done("five-pictures-decoded");
-    windows.Form2 = new korvant::TForm2(windows);
+    const auto showTiming = [&windows] { korvant::showWindow(windows.Form3); };
+    windows.Form2 = new korvant::TForm2(showTiming);
     phases.done("Form2");
     windows.Form3 = new korvant::TForm3;
     phases.done("Form3");
-    windows.Form4 = new korvant::TForm4(windows);
+    windows.Form4 = new korvant::TForm4(showTiming);
     phases.done("Form4");
     windows.Form5 = new korvant::TForm5;
     phases.done("Form5");

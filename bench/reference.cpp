@@ -4,7 +4,7 @@
 // KORVANT_REFERENCE_SIX it first also creates five hidden windows of the
 // other windows' sizes, each holding one of the five pictures decoded from its
 // JPEG, as a program that builds everything before showing anything would.
-#include "jpeg.h"
+#include "ui/jpeg.h"
 
 #include <QApplication>
 #include <QLabel>

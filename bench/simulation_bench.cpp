@@ -4,9 +4,9 @@
 #include "app/windows.h"
 #include "calculators/unit2.h"
 #include "calculators/unit4.h"
-#include "simulation/deck.h"
-#include "simulation/menu.h"
-#include "simulation/runner.h"
+#include "core/sim/deck.h"
+#include "app/simmenu.h"
+#include "core/sim/runner.h"
 #include "simulation/window.h"
 
 #include <QAction>

@@ -1,9 +1,9 @@
 // The cost of one step: number entry, result display and a whole step run
 // through its button, beside the C library's own conversions in the same run.
-#include "numbers.h"
-#include "stepwindow.h"
-#include "windows.h"
-#include "../calculators/unit2.h"
+#include "core/numbers.h"
+#include "ui/stepwindow.h"
+#include "app/windows.h"
+#include "calculators/unit2.h"
 
 #include <QApplication>
 #include <QLabel>
@@ -69,8 +69,7 @@ BENCHMARK(snprintfReference);
 // entries, a square root, five results shown.
 void astableStep4(benchmark::State &state)
 {
-    korvant::Windows windows;
-    korvant::TForm2 form(windows);
+    korvant::TForm2 form([] {});
     const korvant::Controls &c = form.controls();
     const auto set = [&c](const char *edit, const char *text) { c.edit(edit)->setText(QString::fromLatin1(text)); };
     set("Edit1", "10");

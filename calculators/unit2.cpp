@@ -1,6 +1,5 @@
-#include "unit2.h"
+#include "calculators/unit2.h"
 
-#include "../app/unit3.h"
 
 namespace korvant {
 
@@ -97,9 +96,9 @@ const Control kForm2[] = {
 
 } // namespace
 
-TForm2::TForm2(const Windows &windows, QWidget *parent)
+TForm2::TForm2(std::function<void()> showTiming, QWidget *parent)
     : StepWindow(QStringLiteral("Автоколебательный мультивибратор"), QSize(1132, 905), kForm2, parent),
-      windows_(windows)
+      showTiming_(std::move(showTiming))
 {
     setObjectName(QStringLiteral("Form2"));
     onClick("Button1", &TForm2::Button1Click);
@@ -204,7 +203,7 @@ void TForm2::Button7Click()
 
 void TForm2::Button8Click()
 {
-    showWindow(windows_.Form3);
+    showTiming_();
 }
 
 // Step 8: rise time and fall times of the pulses.

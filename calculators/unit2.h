@@ -1,15 +1,15 @@
 // The astable multivibrator calculator: eight steps.
 #pragma once
 
-#include "../app/stepwindow.h"
-#include "../app/windows.h"
+#include "ui/stepwindow.h"
 
 namespace korvant {
 
 class TForm2 : public StepWindow {
     Q_OBJECT
 public:
-    explicit TForm2(const Windows &windows, QWidget *parent = nullptr);
+    // `showTiming` shows the timing diagram (the "График" button).
+    explicit TForm2(std::function<void()> showTiming, QWidget *parent = nullptr);
 
     void Button1Click(); // step 1
     void Button2Click(); // step 2
@@ -24,7 +24,7 @@ public:
     QList<StoredRef> storedValues() override;
 
 private:
-    const Windows &windows_;
+    std::function<void()> showTiming_;
 
     // Stored values, in the units they are held in.
     Stored T, ti1;                          // us

@@ -1,6 +1,5 @@
-#include "unit4.h"
+#include "calculators/unit4.h"
 
-#include "../app/unit3.h"
 
 namespace korvant {
 
@@ -107,10 +106,10 @@ const Control kForm4[] = {
 
 } // namespace
 
-TForm4::TForm4(const Windows &windows, QWidget *parent)
+TForm4::TForm4(std::function<void()> showTiming, QWidget *parent)
     : StepWindow(QStringLiteral("Автоколебательный мультивибратор с управляемым смещением "), QSize(1045, 985), kForm4,
                  parent),
-      windows_(windows)
+      showTiming_(std::move(showTiming))
 {
     setObjectName(QStringLiteral("Form4"));
     onClick("Button1", &TForm4::Button1Click);
@@ -140,7 +139,7 @@ QList<StoredRef> TForm4::storedValues()
 
 void TForm4::Button1Click()
 {
-    showWindow(windows_.Form3);
+    showTiming_();
 }
 
 // Step 1: duty ratio, cut-off frequency needed, supply voltage range.

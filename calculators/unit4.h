@@ -1,15 +1,15 @@
 // The astable multivibrator with controlled bias (split collector loads): nine steps.
 #pragma once
 
-#include "../app/stepwindow.h"
-#include "../app/windows.h"
+#include "ui/stepwindow.h"
 
 namespace korvant {
 
 class TForm4 : public StepWindow {
     Q_OBJECT
 public:
-    explicit TForm4(const Windows &windows, QWidget *parent = nullptr);
+    // `showTiming` shows the timing diagram (the "График" button).
+    explicit TForm4(std::function<void()> showTiming, QWidget *parent = nullptr);
 
     void Button1Click();  // "График"
     void Button2Click();  // step 1
@@ -25,7 +25,7 @@ public:
     QList<StoredRef> storedValues() override;
 
 private:
-    const Windows &windows_;
+    std::function<void()> showTiming_;
 
     // Stored values, in the units they are held in.
     Stored T, ti1;                          // us

@@ -1,4 +1,4 @@
-#include "unit5.h"
+#include "calculators/unit5.h"
 
 namespace korvant {
 

@@ -1,7 +1,7 @@
 // The monostable multivibrator calculator: fourteen steps.
 #pragma once
 
-#include "../app/stepwindow.h"
+#include "ui/stepwindow.h"
 
 namespace korvant {
 

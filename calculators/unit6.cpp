@@ -1,4 +1,4 @@
-#include "unit6.h"
+#include "calculators/unit6.h"
 
 namespace korvant {
 

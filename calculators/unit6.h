@@ -1,7 +1,7 @@
 // The monostable multivibrator with an emitter follower: thirteen steps.
 #pragma once
 
-#include "../app/stepwindow.h"
+#include "ui/stepwindow.h"
 
 namespace korvant {
 

@@ -3,7 +3,7 @@
 // from real design files; the reader is fuzzed against these.
 #pragma once
 
-#include "../designfile/designfile.h"
+#include "core/designfile.h"
 
 #include <limits>
 

@@ -6,9 +6,9 @@
 // same bytes. What the windows then do with it holds too: every box's text is
 // a number or the one entry fault, under either separator; moved to the other
 // separator, a number reads as the same number; every stored value displays.
-#include "design_schemas.h"
+#include "fuzz/design_schemas.h"
 
-#include "numbers.h"
+#include "core/numbers.h"
 
 #include <cmath>
 

@@ -6,7 +6,7 @@
 // Latin-1 text and that byte is the decimal separator. Any other byte: the
 // rest is UTF-16LE (lone surrogates included), the separator being '.' when
 // the byte is odd and ',' when it is even.
-#include "numbers.h"
+#include "core/numbers.h"
 
 #include <cfloat>
 #include <cmath>

@@ -3,7 +3,7 @@
 // back through number entry to the same text, for both decimal separators.
 //
 // Input: the first 8 bytes are the double (native byte order).
-#include "numbers.h"
+#include "core/numbers.h"
 
 #include <cfloat>
 #include <cmath>

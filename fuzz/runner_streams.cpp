@@ -7,7 +7,7 @@
 // Input: a byte choosing the limit, a byte choosing the simulated time, then
 // chunks, each a byte (lowest bit: standard error; the rest: its length)
 // followed by its bytes.
-#include "runner.h"
+#include "core/sim/runner.h"
 
 #include <cmath>
 #include <cstdint>

@@ -4,10 +4,10 @@
 // the circuits' measures and tables take any accepted traces of their
 // vectors (seeded with real runs of the worked examples, written as the
 // runs write them: 16 significant digits).
-#include "circuit.h"
-#include "deck.h"
-#include "measure.h"
-#include "waves.h"
+#include "core/sim/circuit.h"
+#include "core/sim/deck.h"
+#include "core/sim/measure.h"
+#include "core/sim/waves.h"
 
 #include <QHash>
 

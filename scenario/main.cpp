@@ -1,13 +1,13 @@
 // korvant-scenario: runs acceptance scripts against the real windows, one
 // fresh program state per script.
-#include "errorbox.h"
-#include "script.h"
+#include "scenario/errorbox.h"
+#include "scenario/script.h"
 
-#include "../app/document.h"
-#include "../app/formbuilder.h"
-#include "../app/messagebox.h"
-#include "../app/numbers.h"
-#include "../app/windows.h"
+#include "app/document.h"
+#include "ui/formbuilder.h"
+#include "ui/messagebox.h"
+#include "core/numbers.h"
+#include "app/windows.h"
 
 #include <QAction>
 #include <QApplication>

@@ -1,4 +1,4 @@
-#include "script.h"
+#include "scenario/script.h"
 
 namespace korvant::scenario {
 

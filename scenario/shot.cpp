@@ -2,9 +2,9 @@
 // layouts by eye, or the PDF report of a design file.
 // Usage: korvant-shot FormN OUT.png [SCROLL_Y]
 //        korvant-shot --report DESIGN.korvant OUT.pdf
-#include "../app/document.h"
-#include "../app/formbuilder.h"
-#include "../app/windows.h"
+#include "app/document.h"
+#include "ui/formbuilder.h"
+#include "app/windows.h"
 
 #include <QApplication>
 #include <QFile>

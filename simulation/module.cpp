@@ -1,5 +1,5 @@
 // The library that holds the simulation window, loaded on first use.
-#include "window.h"
+#include "simulation/window.h"
 
 extern "C" Q_DECL_EXPORT korvant::sim::View *korvant_simulation_view(QWidget *calculator)
 {

@@ -2,7 +2,7 @@
 // of its own (it needs Qt Charts), loaded the first time a user asks for it.
 #pragma once
 
-#include "circuit.h"
+#include "core/sim/circuit.h"
 
 class QWidget;
 

@@ -1,7 +1,7 @@
-#include "window.h"
+#include "simulation/window.h"
 
-#include "messagebox.h"
-#include "designfile/designfile.h"
+#include "ui/messagebox.h"
+#include "core/files.h"
 
 #include <QApplication>
 #include <QBuffer>
@@ -384,7 +384,7 @@ void SimulationWindow::closeEvent(QCloseEvent *event)
 
 bool SimulationWindow::save(const QString &path, const std::optional<QByteArray> &bytes)
 {
-    const QString error = bytes ? designfile::saveAtomically(path, *bytes) : QStringLiteral("файл не удалось составить");
+    const QString error = bytes ? saveAtomically(path, *bytes) : QStringLiteral("файл не удалось составить");
     if (error.isEmpty())
         return true;
     showErrorBox(this, QStringLiteral("Не удалось сохранить файл «%1»: %2").arg(QDir::toNativeSeparators(path), error));

@@ -3,10 +3,10 @@
 // temperature, progress and cancel, and the exports.
 #pragma once
 
-#include "deck.h"
-#include "measure.h"
-#include "runner.h"
-#include "view.h"
+#include "core/sim/deck.h"
+#include "core/sim/measure.h"
+#include "core/sim/runner.h"
+#include "simulation/view.h"
 
 #include <QWidget>
 

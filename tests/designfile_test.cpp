@@ -1,6 +1,6 @@
 // Design files without windows: bit-exact stored values, the checks of the
 // reader, and atomic saving.
-#include "designfile/designfile.h"
+#include "core/designfile.h"
 
 #include <QDir>
 #include <QFile>

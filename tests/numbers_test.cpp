@@ -1,5 +1,5 @@
 // Number entry, result display, range display, rounding and checked arithmetic.
-#include "numbers.h"
+#include "core/numbers.h"
 
 #include <gtest/gtest.h>
 

@@ -1,12 +1,12 @@
 // ngspice runs in a process of their own: a good deck, the reverse current the
 // model reproduces, and every way a run can end badly, each leaving no process.
-#include "circuit.h"
-#include "deck.h"
-#include "measure.h"
-#include "runner.h"
-#include "waves.h"
+#include "core/sim/circuit.h"
+#include "core/sim/deck.h"
+#include "core/sim/measure.h"
+#include "core/sim/runner.h"
+#include "core/sim/waves.h"
 
-#include "fake_ngspice.h"
+#include "tests/fake_ngspice.h"
 
 #include <QDir>
 #include <QEventLoop>

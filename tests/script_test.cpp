@@ -1,5 +1,5 @@
 // Reading script lines: words, quoted texts and their two escapes.
-#include "script.h"
+#include "scenario/script.h"
 
 #include <gtest/gtest.h>
 

@@ -1,11 +1,11 @@
 // The simulation's parts that need no display and no simulator: designs read
 // from a window's values, netlists, the trace reader, the measures, and how a
 // run sizes its deck and keeps ngspice's output.
-#include "circuit.h"
-#include "deck.h"
-#include "measure.h"
-#include "runner.h"
-#include "waves.h"
+#include "core/sim/circuit.h"
+#include "core/sim/deck.h"
+#include "core/sim/measure.h"
+#include "core/sim/runner.h"
+#include "core/sim/waves.h"
 
 #include <gtest/gtest.h>
 

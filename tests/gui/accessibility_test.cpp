@@ -1,9 +1,9 @@
 // What a screen reader learns of the calculators, read through QAccessible:
 // every input box is named after the sentence it sits in, every result label
 // after its caption, with the shown result as its value.
-#include "testutil.h"
+#include "tests/gui/testutil.h"
 
-#include "app/stepwindow.h"
+#include "ui/stepwindow.h"
 #include "app/windows.h"
 #include "calculators/unit2.h"
 #include "calculators/unit4.h"

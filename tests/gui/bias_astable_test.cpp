@@ -1,7 +1,7 @@
 // The controlled-bias astable multivibrator window: tab order and the timing-diagram button.
-#include "testutil.h"
+#include "tests/gui/testutil.h"
 
-#include "app/unit3.h"
+#include "calculators/unit3.h"
 #include "app/windows.h"
 #include "calculators/unit4.h"
 

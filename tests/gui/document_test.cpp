@@ -1,7 +1,7 @@
 // The file side of the calculator windows: the "Файл" menu, opening and saving
 // design files, the title, files from the command line, and the report as PDF,
 // on paper and on the clipboard.
-#include "testutil.h"
+#include "tests/gui/testutil.h"
 
 #include "app/document.h"
 #include "app/unit1.h"

@@ -1,8 +1,8 @@
 // Pictures on a screen with device pixel ratio 2: every embedded drawing has a
 // sharp copy at exactly twice its size, and a picture box shows that copy at
 // the drawing's own logical size, falling back to the drawing itself.
-#include "app/formbuilder.h"
-#include "app/jpeg.h"
+#include "ui/formbuilder.h"
+#include "ui/jpeg.h"
 
 #include <QApplication>
 #include <QDir>

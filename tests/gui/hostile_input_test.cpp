@@ -1,7 +1,7 @@
 // Hostile texts in every input box of every calculator window, then every
 // step clicked: nothing crashes, every failure is one of the error boxes the
 // steps may show, as plain text, no result reads "nan" or "inf", and no box is written.
-#include "testutil.h"
+#include "tests/gui/testutil.h"
 
 #include "app/windows.h"
 #include "calculators/unit2.h"

@@ -1,11 +1,11 @@
 // The keyboard and the input boxes: Return and Enter press the focused button,
 // the keypad's decimal key types the user's separator, a box whose text a step
 // could not read gets the focus back, and a box takes a text of any length.
-#include "testutil.h"
+#include "tests/gui/testutil.h"
 
-#include "app/stepwindow.h"
+#include "ui/stepwindow.h"
 #include "app/unit1.h"
-#include "app/unit3.h"
+#include "calculators/unit3.h"
 #include "app/windows.h"
 #include "calculators/unit2.h"
 #include "calculators/unit4.h"

@@ -1,8 +1,8 @@
 // Layout with the fonts really installed: each input box inside its caption's
 // run of blanks, each result right of its caption, no overlaps, and scrolling
 // reaches the lowest control. Runs over every calculator window.
-#include "app/fonts.h"
-#include "app/stepwindow.h"
+#include "ui/fonts.h"
+#include "ui/stepwindow.h"
 #include "app/unit1.h"
 #include "app/windows.h"
 #include "calculators/unit2.h"

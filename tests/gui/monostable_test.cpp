@@ -1,5 +1,5 @@
 // The monostable multivibrator window: tab order and scroll range.
-#include "testutil.h"
+#include "tests/gui/testutil.h"
 
 #include "app/windows.h"
 #include "calculators/unit5.h"

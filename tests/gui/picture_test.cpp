@@ -1,7 +1,7 @@
 // Pictures: the embedded JPEGs decode at their sizes; damaged or missing ones
 // leave an empty picture box and the program running.
-#include "app/formbuilder.h"
-#include "app/jpeg.h"
+#include "ui/formbuilder.h"
+#include "ui/jpeg.h"
 
 #include <QLabel>
 #include <QTest>

@@ -2,7 +2,7 @@
 // where the screen's available area holds it, else shrunk to that area, and
 // its scroll bars reach every control. CTest runs this on several virtual
 // screens and at scale factor 2 (tests/CMakeLists.txt).
-#include "app/formbuilder.h"
+#include "ui/formbuilder.h"
 #include "app/windows.h"
 
 #include <QApplication>

@@ -1,9 +1,9 @@
 // The main window and navigation between the windows.
-#include "testutil.h"
+#include "tests/gui/testutil.h"
 
-#include "app/stepwindow.h"
+#include "ui/stepwindow.h"
 #include "app/unit1.h"
-#include "app/unit3.h"
+#include "calculators/unit3.h"
 #include "app/windows.h"
 #include "calculators/unit2.h"
 #include "calculators/unit4.h"

@@ -1,11 +1,11 @@
 // "Проверка → Моделирование схемы…" of the calculator windows: the menu, designs
 // that are not complete, the simulation window's table, temperatures and
 // exports, and every run that ends early leaving no ngspice process behind.
-#include "testutil.h"
+#include "tests/gui/testutil.h"
 
 #include "app/windows.h"
 #include "calculators/unit2.h"
-#include "simulation/menu.h"
+#include "app/simmenu.h"
 #include "simulation/window.h"
 #include "tests/fake_ngspice.h"
 

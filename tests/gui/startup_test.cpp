@@ -1,10 +1,10 @@
 // The program's own start: the main window first, the other five windows in
 // the event loop's first idle moment after it has painted, or at once when
 // one of its buttons needs them sooner.
-#include "testutil.h"
+#include "tests/gui/testutil.h"
 
 #include "app/unit1.h"
-#include "app/unit3.h"
+#include "calculators/unit3.h"
 #include "app/windows.h"
 #include "calculators/unit2.h"
 #include "calculators/unit4.h"

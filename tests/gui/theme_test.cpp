@@ -1,7 +1,7 @@
 // The main window under light and dark desktop themes: it keeps its own light
 // blue-grey ground, so its texts must read on that ground whatever colour the
 // theme gives text; the link stays a link colour.
-#include "app/formbuilder.h"
+#include "ui/formbuilder.h"
 #include "app/unit1.h"
 #include "app/windows.h"
 

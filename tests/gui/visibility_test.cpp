@@ -1,9 +1,9 @@
 // What the user typed and what a step shows can be read and taken away: every
 // input box shows five-digit values whole, and result labels can be selected
 // with the mouse and copied with Ctrl+C while they look as plain labels do.
-#include "testutil.h"
+#include "tests/gui/testutil.h"
 
-#include "app/stepwindow.h"
+#include "ui/stepwindow.h"
 #include "app/windows.h"
 #include "calculators/unit2.h"
 #include "calculators/unit4.h"

@@ -81,14 +81,6 @@ Read fromJson(const QByteArray &bytes, std::span<const Schema> windows);
 // is read from those, so the call never waits for a writer).
 Read readFile(const QString &path, std::span<const Schema> windows);
 
-// Writes a file atomically: the bytes go to a temporary file beside `path`,
-// which then replaces it; on any failure (no such folder, no rights, a full
-// disk) the old file stays as it was and nothing else is left. Only a regular
-// file (or a symbolic link to one) is replaced: a device, a FIFO or a socket
-// at `path` is refused. Every file the program writes goes through here.
-// Returns the reason (Russian, no final stop) or an empty string.
-QString saveAtomically(const QString &path, const QByteArray &bytes);
-
 // Writes the design atomically (a temporary file renamed over the old one);
 // on any failure the old file stays as it was. Returns the reason (Russian, no
 // final stop) or an empty string.

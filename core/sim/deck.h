@@ -3,7 +3,7 @@
 // adds to write the traces. Numbers are always written with a full stop.
 #pragma once
 
-#include "circuit.h"
+#include "core/sim/circuit.h"
 
 namespace korvant::sim {
 

@@ -1,4 +1,4 @@
-#include "waves.h"
+#include "core/sim/waves.h"
 
 #include <QByteArray>
 

@@ -1,7 +1,7 @@
 // The window with the voltage timing diagrams of a free-running multivibrator.
 #pragma once
 
-#include "formbuilder.h"
+#include "ui/formbuilder.h"
 
 #include <QWidget>
 

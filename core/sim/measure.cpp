@@ -1,6 +1,6 @@
-#include "measure.h"
+#include "core/sim/measure.h"
 
-#include "deck.h"
+#include "core/sim/deck.h"
 
 #include <algorithm>
 #include <cmath>

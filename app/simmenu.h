@@ -2,8 +2,8 @@
 // reads the design from the window and opens its simulation window.
 #pragma once
 
-#include "circuit.h"
-#include "view.h"
+#include "core/sim/circuit.h"
+#include "simulation/view.h"
 
 namespace korvant {
 

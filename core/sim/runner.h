@@ -6,7 +6,7 @@
 // trace reader takes is refused before it starts.
 #pragma once
 
-#include "waves.h"
+#include "core/sim/waves.h"
 
 #include <QByteArray>
 #include <QObject>

@@ -1,6 +1,6 @@
-#include "messagebox.h"
+#include "ui/messagebox.h"
 
-#include "numbers.h"
+#include "core/numbers.h"
 
 #include <QLocale>
 #include <QMessageBox>

@@ -2,8 +2,8 @@
 // comparison table against the design procedure. Nothing here needs a display.
 #pragma once
 
-#include "circuit.h"
-#include "waves.h"
+#include "core/sim/circuit.h"
+#include "core/sim/waves.h"
 
 namespace korvant::sim {
 

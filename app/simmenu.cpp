@@ -1,6 +1,6 @@
-#include "menu.h"
+#include "app/simmenu.h"
 
-#include "stepwindow.h"
+#include "ui/stepwindow.h"
 
 #include <QAction>
 #include <QCoreApplication>

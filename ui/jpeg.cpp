@@ -1,4 +1,4 @@
-#include "jpeg.h"
+#include "ui/jpeg.h"
 
 #include <QFile>
 
@@ -84,6 +84,19 @@ QImage loadJpeg(const QString &path)
     if (!file.open(QIODevice::ReadOnly))
         return {};
     return decodeJpeg(file.readAll());
+}
+
+QImage loadPicture(const QString &path, qreal ratio)
+{
+    if (ratio > 1) {
+        const qsizetype dot = path.lastIndexOf(u'.');
+        QImage sharp = dot < 0 ? QImage() : loadJpeg(QString(path).insert(dot, u"@2x"));
+        if (!sharp.isNull()) {
+            sharp.setDevicePixelRatio(2);
+            return sharp;
+        }
+    }
+    return loadJpeg(path);
 }
 
 } // namespace korvant

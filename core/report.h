@@ -1,19 +1,16 @@
 // The report of a calculator window: a document built from the window's own
-// description (its control table) and the texts its controls hold, rendered to
-// plain text, to an A4 PDF and to a printer by the same code for every window.
+// description (its control table) and the texts its controls hold, the same
+// for every window, and its plain text. Printing and PDF: ui/reportprint.h.
 #pragma once
 
-#include "../app/formbuilder.h"
+#include "core/controls.h"
 
 #include <QDate>
-#include <QImage>
 #include <QList>
 #include <QString>
 
 #include <functional>
 #include <span>
-
-class QPagedPaintDevice;
 
 namespace korvant::report {
 
@@ -33,7 +30,7 @@ struct Section {
 struct Report {
     QString title;
     QString date;
-    QImage picture;
+    QString picture; // the circuit picture's path, as the control table names it
     QList<Section> sections;
 };
 
@@ -45,18 +42,9 @@ struct Report {
 // only the lines with typed boxes remain; elsewhere an empty box shows as "____". `textOf` gives a caption's, box's or
 // result's current text.
 Report build(std::span<const Control> table, const std::function<QString(const Control &)> &textOf,
-             const QImage &picture, QDate date);
+             const QString &picture, QDate date);
 
 // The report as plain text, one line per line, sections set off by blank lines.
 QString toPlainText(const Report &report);
-
-// Lays the report out on the pages of a printer or a PDF writer (A4 unless the
-// device says otherwise), with the fonts embedded by the device.
-void print(const Report &report, QPagedPaintDevice *device);
-
-// Writes the report as an A4 PDF, atomically: on failure nothing is left at
-// `path` and an old file there is unchanged. Returns the reason (Russian, no
-// final stop) or an empty string.
-QString writePdf(const Report &report, const QString &path);
 
 } // namespace korvant::report

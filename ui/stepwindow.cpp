@@ -1,4 +1,4 @@
-#include "stepwindow.h"
+#include "ui/stepwindow.h"
 
 #include <QLabel>
 #include <QLineEdit>

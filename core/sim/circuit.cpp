@@ -1,6 +1,6 @@
-#include "circuit.h"
+#include "core/sim/circuit.h"
 
-#include "numbers.h"
+#include "core/numbers.h"
 
 #include <QSet>
 

@@ -3,9 +3,9 @@
 // and the guard that turns a failed step into the error box.
 #pragma once
 
-#include "formbuilder.h"
-#include "messagebox.h"
-#include "numbers.h"
+#include "ui/formbuilder.h"
+#include "ui/messagebox.h"
+#include "core/numbers.h"
 
 #include <QLineEdit>
 #include <QPointer>

@@ -1,15 +1,6 @@
-#include "report.h"
+#include "core/report.h"
 
-#include "../designfile/designfile.h"
-#include "../app/fonts.h"
-
-#include <QBuffer>
 #include <QLocale>
-#include <QPagedPaintDevice>
-#include <QPdfWriter>
-#include <QTextCursor>
-#include <QTextDocument>
-#include <QUrl>
 
 #include <algorithm>
 #include <climits>
@@ -17,21 +8,6 @@
 namespace korvant::report {
 
 namespace {
-
-// The runs of five or more blanks between letters: the blanks an input box fills.
-QList<std::pair<qsizetype, qsizetype>> blankRuns(const QString &text)
-{
-    QList<std::pair<qsizetype, qsizetype>> runs;
-    for (qsizetype i = 0; i < text.size();) {
-        qsizetype end = i;
-        while (end < text.size() && text[end] == u' ')
-            ++end;
-        if (end - i >= 5 && i > 0 && end < text.size())
-            runs.append({i, end});
-        i = end > i ? end : i + 1;
-    }
-    return runs;
-}
 
 // One sentence of the window: a caption with the boxes in it and the results after it.
 struct Row {
@@ -47,7 +23,7 @@ bool isStepButton(const Control &c, int leftmostCaption)
 } // namespace
 
 Report build(std::span<const Control> table, const std::function<QString(const Control &)> &textOf,
-             const QImage &picture, QDate date)
+             const QString &picture, QDate date)
 {
     Report report;
     report.date = QLocale(QLocale::Russian, QLocale::Russia).toString(date, QStringLiteral("d MMMM yyyy 'г.'"));
@@ -107,7 +83,7 @@ Report build(std::span<const Control> table, const std::function<QString(const C
                 return u' ' + (typed.isEmpty() ? QStringLiteral("____") : typed) + u' ';
             };
             for (qsizetype i = std::min(runs.size(), row.boxes.size()); i-- > 0;)
-                text.replace(runs[i].first, runs[i].second - runs[i].first, boxText(i));
+                text.replace(runs[i].begin, runs[i].end - runs[i].begin, boxText(i));
             for (qsizetype i = runs.size(); i < row.boxes.size(); ++i)
                 text += boxText(i);
             line.append({text.simplified(), false});
@@ -161,75 +137,6 @@ QString toPlainText(const Report &report)
         }
     }
     return out;
-}
-
-void print(const Report &report, QPagedPaintDevice *device)
-{
-    const QString family = referenceSans(15).family();
-    const auto font = [&family](qreal points, bool bold) {
-        QTextCharFormat f;
-        f.setFontFamilies({family});
-        f.setFontPointSize(points);
-        f.setFontWeight(bold ? QFont::Bold : QFont::Normal);
-        return f;
-    };
-    const auto spaced = [](qreal above, qreal below) {
-        QTextBlockFormat b;
-        b.setTopMargin(above);
-        b.setBottomMargin(below);
-        return b;
-    };
-
-    QTextDocument doc;
-    QFont base(family);
-    base.setPointSizeF(11);
-    doc.setDefaultFont(base);
-    QTextCursor cursor(&doc);
-    cursor.setBlockFormat(spaced(0, 4));
-    cursor.insertText(report.title, font(15, true));
-    cursor.insertBlock(spaced(0, 12), font(10, false));
-    cursor.insertText(report.date);
-    if (!report.picture.isNull()) {
-        const QUrl name(QStringLiteral("korvant-report:picture"));
-        doc.addResource(QTextDocument::ImageResource, name, report.picture);
-        QTextBlockFormat centred = spaced(0, 12);
-        centred.setAlignment(Qt::AlignHCenter);
-        cursor.insertBlock(centred);
-        QTextImageFormat image;
-        image.setName(name.toString());
-        // The picture at its size on a standard screen (a sharper picture is drawn smaller).
-        const QSizeF size = QSizeF(report.picture.size()) / report.picture.devicePixelRatio();
-        image.setWidth(size.width());
-        image.setHeight(size.height());
-        cursor.insertImage(image);
-    }
-    for (const Section &s : report.sections) {
-        cursor.insertBlock(spaced(10, 4), font(12, true));
-        cursor.insertText(s.heading);
-        for (const Line &line : s.lines) {
-            cursor.insertBlock(spaced(0, 2), font(11, false));
-            for (const Run &run : line)
-                cursor.insertText(run.bold ? QString(run.text).replace(u' ', QChar::Nbsp) : run.text,
-                                  font(11, run.bold)); // a result and its unit stay on one line
-        }
-    }
-    doc.print(device);
-}
-
-QString writePdf(const Report &report, const QString &path)
-{
-    QByteArray bytes;
-    {
-        QBuffer buffer(&bytes);
-        buffer.open(QIODevice::WriteOnly);
-        QPdfWriter writer(&buffer);
-        writer.setPageSize(QPageSize(QPageSize::A4));
-        writer.setResolution(300);
-        writer.setTitle(report.title);
-        writer.setCreator(QStringLiteral("Korvant"));
-        print(report, &writer);
-    }
-    return designfile::saveAtomically(path, bytes);
 }
 
 } // namespace korvant::report

@@ -1,4 +1,4 @@
-#include "unit3.h"
+#include "calculators/unit3.h"
 
 #include <QScrollArea>
 

@@ -1,4 +1,4 @@
-#include "runner.h"
+#include "core/sim/runner.h"
 
 #include <QCoreApplication>
 #include <QDir>

@@ -1,6 +1,8 @@
-// Windows are described as tables of controls (kind, name, place, size, text,
-// tab order); this builds the widgets from such a table.
+// Builds the widgets of a window from its table of controls (core/controls.h),
+// and the placing, framing and showing every window shares.
 #pragma once
+
+#include "core/controls.h"
 
 #include <QHash>
 #include <QList>
@@ -17,27 +19,6 @@ class QPushButton;
 class QScrollArea;
 
 namespace korvant {
-
-enum class Kind {
-    Heading,   // bold caption at the top of a window
-    Caption,   // fixed sentence; input boxes lie over its blank runs
-    Result,    // bold label a step writes; grows to the right
-    Input,     // single-line edit box the user types a number into
-    Button,    // push button, Tahoma
-    Picture,   // JPEG picture drawn at the top-left corner of its box
-    Spacer,    // empty Tahoma 13 label that only extends the content
-    Text,      // plain Tahoma label (main window)
-    BigButton, // word-wrapped push button in the caption font (main window)
-    Link,      // blue clickable label (main window)
-};
-
-struct Control {
-    Kind kind;
-    const char *name;
-    int x, y, w, h;
-    const char *text = ""; // caption, or the picture's resource path
-    int tab = -1;          // place in the tab order; -1 for none
-};
 
 // The built controls of one window, found by their object names.
 class Controls {
@@ -58,11 +39,6 @@ private:
     QHash<QByteArray, QWidget *> byName_;
 };
 
-// A run of five or more blanks between letters in a caption, where an input
-// box lies: character positions [begin, end).
-struct BlankRun { qsizetype begin = 0, end = 0; };
-QList<BlankRun> blankRuns(const QString &text);
-
 // A horizontal stretch of a caption, in its parent's coordinates.
 struct Span { int left = 0, right = 0; bool empty() const { return right <= left; } };
 
@@ -74,16 +50,6 @@ Span fieldRun(const QLabel *caption, const Control &design, const QRect &box);
 
 // Where the caption's last letter ends (trailing blanks do not count).
 int inkEnd(const QLabel *caption);
-
-// The caption label that an input box or a result label belongs to: of the
-// captions beside its middle, the one that starts nearest to its left. Null when none.
-const Control *captionOf(std::span<const Control> table, const Control &c);
-
-// What a screen reader calls an input box or a result label, from the sentence
-// it sits in: "Сопротивление нагрузки Rн =           Ом" gives the box in its
-// blanks "Сопротивление нагрузки Rн, Ом"; "Скважность импульса Q =" gives the
-// result beside it "Скважность импульса Q". Empty when it has no caption.
-QString accessibleName(std::span<const Control> table, const Control &c);
 
 // Moves input boxes into their captions' blank runs and result labels past
 // their captions' last letters where the fonts in use are wider than the

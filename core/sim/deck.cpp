@@ -1,4 +1,4 @@
-#include "deck.h"
+#include "core/sim/deck.h"
 
 #include <QRegularExpression>
 

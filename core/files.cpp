@@ -1,0 +1,131 @@
+#include "core/files.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QSaveFile>
+
+#include <cerrno>
+#include <cstring>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace korvant {
+
+namespace {
+
+QString systemError(int error)
+{
+    return QString::fromLocal8Bit(std::strerror(error));
+}
+
+// Why a path cannot be opened, from the error open() or stat() gave.
+QString openError(const QByteArray &native, int error)
+{
+    struct stat link {};
+    if (error == ELOOP)
+        return QStringLiteral("символические ссылки образуют петлю");
+    if (error == ENOENT && ::lstat(native.constData(), &link) == 0 && S_ISLNK(link.st_mode))
+        return QStringLiteral("символическая ссылка ведёт к файлу, которого нет");
+    if (error == ENOENT || error == ENOTDIR)
+        return QStringLiteral("файл не найден");
+    return QStringLiteral("файл не читается: %1").arg(systemError(error));
+}
+
+const QString kNotRegular = QStringLiteral("это не обычный файл, а устройство, канал или сокет");
+
+QString tooLarge(qint64 maxSize)
+{
+    return maxSize % (1 << 20) == 0 ? QStringLiteral("файл больше %1 МиБ").arg(maxSize >> 20)
+                                    : QStringLiteral("файл больше %1 байт").arg(maxSize);
+}
+
+} // namespace
+
+FileBytes readRegularFile(const QString &path, qint64 maxSize)
+{
+    const auto refuse = [](const QString &error) { return FileBytes{{}, error}; };
+    const QByteArray native = QFile::encodeName(path);
+    // Only a regular file is read: a FIFO would wait for a writer for ever, a
+    // device may never end. Checked before opening and again on what was opened.
+    struct stat info {};
+    if (::stat(native.constData(), &info) != 0)
+        return refuse(openError(native, errno));
+    if (S_ISDIR(info.st_mode))
+        return refuse(QStringLiteral("это папка, а не файл"));
+    if (!S_ISREG(info.st_mode))
+        return refuse(kNotRegular);
+    const int fd = ::open(native.constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
+    if (fd < 0)
+        return refuse(openError(native, errno));
+    QByteArray bytes;
+    QString error;
+    if (::fstat(fd, &info) != 0 || !S_ISREG(info.st_mode)) {
+        error = kNotRegular;
+    } else if (info.st_size > maxSize) {
+        error = tooLarge(maxSize);
+    } else {
+        // The size a file claims may change while it is read: read one byte past the limit.
+        bytes.resize(maxSize + 1);
+        qsizetype got = 0;
+        while (got < bytes.size()) {
+            const ssize_t n = ::read(fd, bytes.data() + got, size_t(bytes.size() - got));
+            if (n < 0 && errno == EINTR)
+                continue;
+            if (n < 0) {
+                error = QStringLiteral("файл не читается: %1").arg(systemError(errno));
+                break;
+            }
+            if (n == 0)
+                break;
+            got += n;
+        }
+        bytes.truncate(got);
+        if (error.isEmpty() && got > maxSize)
+            error = tooLarge(maxSize);
+    }
+    ::close(fd);
+    if (!error.isEmpty())
+        return refuse(error);
+    return {bytes, {}};
+}
+
+QString saveAtomically(const QString &path, const QByteArray &bytes)
+{
+    const QFileInfo folder(QFileInfo(path).absolutePath());
+    const QString folderName = u'«' + QDir::toNativeSeparators(QFileInfo(path).path()) + u'»'; // as the user named it
+    if (!folder.exists())
+        return QStringLiteral("папки %1 нет").arg(folderName);
+    if (!folder.isDir())
+        return QStringLiteral("%1 не папка").arg(folderName);
+    // Only a regular file (or a link to one) is replaced: a device or a FIFO
+    // put in its place would be destroyed, and writing into one is no save.
+    const QByteArray native = QFile::encodeName(path);
+    struct stat info {};
+    const bool existed = ::stat(native.constData(), &info) == 0;
+    if (existed && S_ISDIR(info.st_mode))
+        return QStringLiteral("это папка, а не файл");
+    if (existed && !S_ISREG(info.st_mode))
+        return kNotRegular + QStringLiteral("; сохранить можно только в обычный файл");
+    if (!existed && errno == ELOOP)
+        return QStringLiteral("символические ссылки образуют петлю");
+    QSaveFile file(path);
+    if (!file.open(QIODevice::WriteOnly))
+        return QStringLiteral("не удаётся создать файл в папке %1: %2").arg(folderName, file.errorString());
+    // A short write and a failed flush of the buffer escape QSaveFile's commit()
+    // (a full disk would leave a cut-off file): check what reached the disk.
+    const bool complete = file.write(bytes) == bytes.size() && file.flush() && file.error() == QFileDevice::NoError
+                          && file.size() == bytes.size();
+    if (!complete || !file.commit()) {
+        const bool known = file.error() != QFileDevice::NoError && file.error() != QFileDevice::UnspecifiedError;
+        const QString reason = known ? file.errorString() : QStringLiteral("не все данные дошли до диска (нет места?)");
+        file.cancelWriting();
+        return existed ? QStringLiteral("файл не записан, прежний файл не изменён: %1").arg(reason)
+                       : QStringLiteral("файл не записан: %1").arg(reason);
+    }
+    return {};
+}
+
+} // namespace korvant

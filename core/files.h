@@ -1,0 +1,30 @@
+// Files on disk, the careful way, for every file the program reads or writes:
+// only regular files are read (never waiting on a FIFO or reading a device
+// without end), and writes are atomic, checked to the last byte, and never
+// replace anything but a regular file. Messages are Russian, with no final stop.
+#pragma once
+
+#include <QByteArray>
+#include <QString>
+
+namespace korvant {
+
+// A file's bytes, or the reason it cannot be read.
+struct FileBytes {
+    QByteArray bytes;
+    QString error;
+};
+
+// Reads a regular file (or a link to one) of at most `maxSize` bytes. Anything
+// else (a folder, a FIFO, a device, a socket, a link to nothing or a loop of
+// links) is refused before a byte is read, so the call never waits for a writer.
+FileBytes readRegularFile(const QString &path, qint64 maxSize);
+
+// Writes a file atomically: the bytes go to a temporary file beside `path`,
+// which then replaces it; on any failure (no such folder, no rights, a full
+// disk) the old file stays as it was and nothing else is left. Only a regular
+// file (or a symbolic link to one, which stays a link) is replaced: a device,
+// a FIFO or a socket at `path` is refused. Returns the reason or an empty string.
+QString saveAtomically(const QString &path, const QByteArray &bytes);
+
+} // namespace korvant

@@ -1,0 +1,85 @@
+#include "ui/reportprint.h"
+
+#include "core/files.h"
+#include "ui/fonts.h"
+#include "ui/jpeg.h"
+
+#include <QBuffer>
+#include <QPagedPaintDevice>
+#include <QPdfWriter>
+#include <QTextCursor>
+#include <QTextDocument>
+#include <QUrl>
+
+namespace korvant::report {
+
+void print(const Report &report, QPagedPaintDevice *device)
+{
+    const QString family = referenceSans(15).family();
+    const auto font = [&family](qreal points, bool bold) {
+        QTextCharFormat f;
+        f.setFontFamilies({family});
+        f.setFontPointSize(points);
+        f.setFontWeight(bold ? QFont::Bold : QFont::Normal);
+        return f;
+    };
+    const auto spaced = [](qreal above, qreal below) {
+        QTextBlockFormat b;
+        b.setTopMargin(above);
+        b.setBottomMargin(below);
+        return b;
+    };
+
+    QTextDocument doc;
+    QFont base(family);
+    base.setPointSizeF(11);
+    doc.setDefaultFont(base);
+    QTextCursor cursor(&doc);
+    cursor.setBlockFormat(spaced(0, 4));
+    cursor.insertText(report.title, font(15, true));
+    cursor.insertBlock(spaced(0, 12), font(10, false));
+    cursor.insertText(report.date);
+    if (const QImage picture = loadPicture(report.picture, 2); !picture.isNull()) {
+        const QUrl name(QStringLiteral("korvant-report:picture"));
+        doc.addResource(QTextDocument::ImageResource, name, picture);
+        QTextBlockFormat centred = spaced(0, 12);
+        centred.setAlignment(Qt::AlignHCenter);
+        cursor.insertBlock(centred);
+        QTextImageFormat image;
+        image.setName(name.toString());
+        // The picture at its size on a standard screen (a sharper picture is drawn smaller).
+        const QSizeF size = QSizeF(picture.size()) / picture.devicePixelRatio();
+        image.setWidth(size.width());
+        image.setHeight(size.height());
+        cursor.insertImage(image);
+    }
+    for (const Section &s : report.sections) {
+        cursor.insertBlock(spaced(10, 4), font(12, true));
+        cursor.insertText(s.heading);
+        for (const Line &line : s.lines) {
+            cursor.insertBlock(spaced(0, 2), font(11, false));
+            for (const Run &run : line)
+                cursor.insertText(run.bold ? QString(run.text).replace(u' ', QChar::Nbsp) : run.text,
+                                  font(11, run.bold)); // a result and its unit stay on one line
+        }
+    }
+    doc.print(device);
+}
+
+QString writePdf(const Report &report, const QString &path)
+{
+    QByteArray bytes;
+    {
+        QBuffer buffer(&bytes);
+        buffer.open(QIODevice::WriteOnly);
+        QPdfWriter writer(&buffer);
+        writer.setPageSize(QPageSize(QPageSize::A4));
+        writer.setResolution(300);
+        writer.setTitle(report.title);
+        writer.setCreator(QStringLiteral("Korvant"));
+        print(report, &writer);
+    }
+    return saveAtomically(path, bytes);
+}
+
+} // namespace korvant::report
