@@ -1,9 +1,11 @@
-// The cost of one step: number entry, result display and a whole step run
-// through its button, beside the C library's own conversions in the same run.
+// The cost of one step: number entry, result display, and a whole step run by
+// the procedure alone and through its button, beside the C library's own
+// conversions in the same run.
 #include "core/numbers.h"
 #include "ui/stepwindow.h"
 #include "app/windows.h"
 #include "calculators/unit2.h"
+#include "core/procedures/astable.h"
 
 #include <QApplication>
 #include <QLabel>
@@ -65,31 +67,44 @@ void snprintfReference(benchmark::State &state)
 }
 BENCHMARK(snprintfReference);
 
-// Step 4 of the astable window after steps 1-3 of the worked example: three
-// entries, a square root, five results shown.
+// The worked example's texts for steps 1-4 of the astable.
+const std::pair<const char *, const char *> kAstableBoxes[] = {
+    {"Edit1", "10"}, {"Edit2", "10"}, {"Edit5", "50"}, {"Edit6", "10000"}, {"Edit7", "40"},
+    {"Edit8", "12"}, {"Edit9", "2"},  {"Edit10", "1"}, {"Edit14", "100"}};
+
+// Step 4 of the astable procedure alone, on plain texts: three entries, a
+// square root, five results made into texts.
+void astableStep4Procedure(benchmark::State &state)
+{
+    korvant::TextIO io;
+    for (const auto &[box, text] : kAstableBoxes)
+        io.setBox(QString::fromLatin1(box), QString::fromLatin1(text));
+    korvant::AstableProcedure procedure;
+    procedure.setIO(&io);
+    try {
+        for (const char *button : {"Button1", "Button2", "Button3", "Button4"})
+            procedure.run(button);
+        for (auto _ : state)
+            procedure.run("Button4");
+    } catch (const korvant::CalcError &e) {
+        state.SkipWithError(e.what());
+        return;
+    }
+    if (!io.result(QStringLiteral("Label29")).startsWith(QStringLiteral("0")))
+        state.SkipWithError("step 4 showed no current");
+}
+BENCHMARK(astableStep4Procedure);
+
+// The same step through the window's button: the procedure, the boxes and
+// the labels it shows its results in.
 void astableStep4(benchmark::State &state)
 {
     korvant::TForm2 form([] {});
     const korvant::Controls &c = form.controls();
-    const auto set = [&c](const char *edit, const char *text) { c.edit(edit)->setText(QString::fromLatin1(text)); };
-    set("Edit1", "10");
-    set("Edit2", "10");
-    set("Edit5", "50");
-    set("Edit6", "10000");
-    set("Edit7", "40");
-    set("Edit8", "12");
-    set("Edit9", "2");
-    set("Edit10", "1");
-    set("Edit14", "100");
-    try {
-        form.Button1Click();
-        form.Button2Click();
-        form.Button3Click();
-        form.Button4Click();
-    } catch (const korvant::CalcError &e) {
-        state.SkipWithError(e.what()); // a fault would open an error box in the loop
-        return;
-    }
+    for (const auto &[box, text] : kAstableBoxes)
+        c.edit(box)->setText(QString::fromLatin1(text));
+    for (const char *button : {"Button1", "Button2", "Button3", "Button4"})
+        c.button(button)->click(); // a fault would open an error box: checked below
     QPushButton *button = c.button("Button4");
     for (auto _ : state)
         button->click();

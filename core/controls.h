@@ -7,6 +7,7 @@
 #include <QList>
 #include <QString>
 
+#include <limits>
 #include <span>
 
 namespace korvant {
@@ -31,6 +32,9 @@ struct Control {
     const char *text = ""; // caption, or the picture's resource path
     int tab = -1;          // place in the tab order; -1 for none
 };
+
+// Input boxes take a text of any length: number entry judges it.
+inline constexpr int kInputMaxLength = std::numeric_limits<int>::max();
 
 // A run of five or more blanks between letters in a caption, where an input
 // box lies: character positions [begin, end).

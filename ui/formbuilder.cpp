@@ -86,7 +86,7 @@ protected:
 // keyboard layout makes of it, as spreadsheet programs do.
 class InputBox : public QLineEdit {
 public:
-    explicit InputBox(QWidget *parent) : QLineEdit(parent) { setMaxLength(std::numeric_limits<int>::max()); }
+    explicit InputBox(QWidget *parent) : QLineEdit(parent) { setMaxLength(kInputMaxLength); }
 
 protected:
     void keyPressEvent(QKeyEvent *event) override

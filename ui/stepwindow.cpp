@@ -33,15 +33,15 @@ StepWindow::StepWindow(const QString &caption, QSize outerSize, std::span<const 
     resize(width(), height() + menuBar_->sizeHint().height());
 }
 
-Stored *StepWindow::storedValue(QStringView name)
+void StepWindow::setProcedure(Procedure &procedure)
 {
-    for (const StoredRef &s : storedValues())
-        if (name == QLatin1StringView(s.name))
-            return s.value;
-    return nullptr;
+    procedure_ = &procedure;
+    procedure.setIO(this);
+    for (const Procedure::Step &step : procedure.steps())
+        connect(controls_.button(step.button), &QPushButton::clicked, this, [this, run = step.run] { runStep(run); });
 }
 
-Ext StepWindow::read(const char *edit) const
+Ext StepWindow::read(const char *edit)
 {
     QLineEdit *box = controls_.edit(edit);
     try {
@@ -76,17 +76,17 @@ void StepWindow::setResult(const char *label, const QString &text)
 
 void StepWindow::put(const char *label, Ext value, const char *suffix)
 {
-    setResult(label, formatNumber(value.value(), decimalSeparator()) + QString::fromUtf8(suffix));
+    setResult(label, shownNumber(value, suffix, decimalSeparator()));
 }
 
 void StepWindow::putRange(const char *label, Ext lo, Ext hi, const char *suffix)
 {
-    setResult(label, formatRange(lo.value(), hi.value(), QString::fromUtf8(suffix), decimalSeparator()));
+    setResult(label, shownRange(lo, hi, suffix, decimalSeparator()));
 }
 
 void StepWindow::putRounded(const char *label, Ext value)
 {
-    setResult(label, formatNumber(static_cast<long double>(roundToInt(value)), decimalSeparator()));
+    setResult(label, shownRounded(value, decimalSeparator()));
 }
 
 } // namespace korvant

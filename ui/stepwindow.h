@@ -3,6 +3,7 @@
 // and the guard that turns a failed step into the error box.
 #pragma once
 
+#include "core/procedure.h"
 #include "ui/formbuilder.h"
 #include "ui/messagebox.h"
 #include "core/numbers.h"
@@ -20,13 +21,7 @@ class QScrollArea;
 
 namespace korvant {
 
-// One value a calculator's steps store, by its name in the code.
-struct StoredRef {
-    const char *name;
-    Stored *value;
-};
-
-class StepWindow : public QWidget {
+class StepWindow : public QWidget, public StepIO {
     Q_OBJECT
 public:
     StepWindow(const QString &caption, QSize outerSize, std::span<const Control> table, QWidget *parent = nullptr);
@@ -42,10 +37,12 @@ public:
     // The caption the window was designed with (the title without a file name).
     const QString &caption() const { return caption_; }
 
+    // The procedure whose steps the window's step buttons run.
+    Procedure &procedure() const { return *procedure_; }
     // Every value the steps of this calculator store, in declaration order.
-    virtual QList<StoredRef> storedValues() = 0;
+    QList<StoredRef> storedValues() const { return procedure_->storedValues(); }
     // One of them by name; null when there is none of that name.
-    Stored *storedValue(QStringView name);
+    Stored *storedValue(QStringView name) const { return procedure_->storedValue(name); }
 
     // Shows a text in a result label, widening the label and the form to fit.
     void setResult(const char *label, const QString &text);
@@ -60,21 +57,25 @@ protected:
                 [this, self, handler] { runStep([self, handler] { (self->*handler)(); }); });
     }
 
+    // Runs its steps from their buttons, with this window's boxes and labels.
+    void setProcedure(Procedure &procedure);
+
     // Number entry from an input box. A box whose text is not a number gets
     // the focus, its text selected, once the error box is closed.
-    Ext read(const char *edit) const;
+    Ext read(const char *edit) override;
     // Result display into a result label, with an optional unit suffix.
-    void put(const char *label, Ext value, const char *suffix = "");
+    void put(const char *label, Ext value, const char *suffix) override;
     // Range display into a result label.
-    void putRange(const char *label, Ext lo, Ext hi, const char *suffix);
+    void putRange(const char *label, Ext lo, Ext hi, const char *suffix) override;
     // Rounded whole number into a result label.
-    void putRounded(const char *label, Ext value);
+    void putRounded(const char *label, Ext value) override;
 
 private:
     // Runs a step under the guard, then takes the user to the box it could not read.
     void runStep(const std::function<void()> &step);
 
-    mutable QPointer<QLineEdit> unreadBox_; // the box whose text the step could not read
+    QPointer<QLineEdit> unreadBox_; // the box whose text the step could not read
+    Procedure *procedure_ = nullptr;
 
     QString caption_;
     QMenuBar *menuBar_ = nullptr;
