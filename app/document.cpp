@@ -51,16 +51,7 @@ QString chooseFile(QWidget *parent, QFileDialog::AcceptMode mode, const QString 
 
 designfile::Schema schemaOf(StepWindow &window)
 {
-    designfile::Schema schema{window.objectName(), {}, {}, {}};
-    for (const Control &c : window.controls().table()) {
-        if (c.kind == Kind::Input)
-            schema.inputs.append({QString::fromLatin1(c.name), window.controls().edit(c.name)->maxLength()});
-        else if (c.kind == Kind::Result)
-            schema.results.append(QString::fromLatin1(c.name));
-    }
-    for (const StoredRef &s : window.storedValues())
-        schema.stored.append(QString::fromLatin1(s.name));
-    return schema;
+    return schemaOf(window.objectName(), window.controls().table(), window.procedure());
 }
 
 designfile::Design designOf(StepWindow &window)
