@@ -51,7 +51,10 @@ QString chooseFile(QWidget *parent, QFileDialog::AcceptMode mode, const QString 
 
 designfile::Schema schemaOf(StepWindow &window)
 {
-    return schemaOf(window.objectName(), window.controls().table(), window.procedure());
+    designfile::Schema schema = schemaOf(window.objectName(), window.controls().table(), window.procedure());
+    for (designfile::Box &box : schema.inputs) // as long as the window's boxes take
+        box.maxLength = window.controls().edit(box.name.toLatin1().constData())->maxLength();
+    return schema;
 }
 
 designfile::Design designOf(StepWindow &window)
