@@ -3,6 +3,7 @@
 #include "ui/stepwindow.h"
 
 #include <QAction>
+#include <QHash>
 #include <QCoreApplication>
 #include <QDir>
 #include <QLabel>
@@ -19,7 +20,13 @@ namespace {
 
 ViewFactory factory = nullptr;
 
-const char kViewProperty[] = "korvantSimulationView";
+// Each calculator's simulation window, made on its first use; it is the
+// calculator's child and goes with it.
+QHash<const StepWindow *, View *> &views()
+{
+    static QHash<const StepWindow *, View *> all;
+    return all;
+}
 
 // The library next to the program (the build tree), or where it is installed.
 ViewFactory loadFactory(QString *error)
@@ -48,7 +55,7 @@ void simulate(StepWindow *window, const Circuit &circuit)
         showErrorBox(window, e.problem);
         return;
     }
-    auto *view = static_cast<View *>(window->property(kViewProperty).value<void *>());
+    View *view = views().value(window);
     if (!view) {
         QString error;
         const ViewFactory make = loadFactory(&error);
@@ -59,7 +66,8 @@ void simulate(StepWindow *window, const Circuit &circuit)
             return;
         }
         view = make(window); // a child window: it ends with the calculator
-        window->setProperty(kViewProperty, QVariant::fromValue<void *>(view));
+        views().insert(window, view);
+        QObject::connect(window, &QObject::destroyed, [window] { views().remove(window); });
     }
     showWindow(view->widget());
     view->simulate(circuit, *e.design, window->caption());

@@ -35,9 +35,9 @@ void out(const QString &text)
     std::fflush(stdout);
 }
 
-class Runner {
+class ScriptRun {
 public:
-    explicit Runner(const QString &path) : path_(path) {}
+    explicit ScriptRun(const QString &path) : path_(path) {}
 
     // 0: all expects held; 1: some failed; 2: the script could not run.
     int run()
@@ -130,10 +130,7 @@ private:
             auto *button = control<QPushButton>(words[1].text);
             if (!button)
                 return false;
-            lastError_ = clickAnswering(button);
-            clicked_ = true;
-            if (lastError_)
-                out(QStringLiteral("error %1 %2").arg(quote(lastError_->title), quote(lastError_->text)));
+            noteBox(clickAnswering(button));
             return true;
         }
         if (command == u"save" || command == u"open") {
@@ -147,17 +144,14 @@ private:
             if (!document)
                 return fatal(QStringLiteral("save needs a calculator window: use show FormN first"));
             StepWindow *opened = nullptr;
-            lastError_ = runAnswering([&] {
+            noteBox(runAnswering([&] {
                 if (command == u"save")
                     document->saveAs(words[1].text);
                 else
                     opened = document->open(words[1].text, false);
-            });
-            clicked_ = true;
+            }));
             if (opened)
                 current_ = opened;
-            if (lastError_)
-                out(QStringLiteral("error %1 %2").arg(quote(lastError_->title), quote(lastError_->text)));
             return true;
         }
         if (command == u"print") {
@@ -179,6 +173,16 @@ private:
         return fatal(QStringLiteral("unknown command %1").arg(command));
     }
 
+    // What a click, a save, an open or a simulation showed: kept for "expect
+    // error", and printed as an error line when it is a box.
+    void noteBox(const std::optional<ErrorBox> &box)
+    {
+        clicked_ = true;
+        lastError_ = box;
+        if (box)
+            out(QStringLiteral("error %1 %2").arg(quote(lastError_->title), quote(lastError_->text)));
+    }
+
     // "Проверка → Моделирование схемы…" of the current window at 20 °C: one
     // line per row of the simulation window's table, then its failure if any.
     bool simulate()
@@ -188,12 +192,9 @@ private:
         auto *action = current_->findChild<QAction *>(QStringLiteral("actionSimulate"));
         if (!action)
             return fatal(QStringLiteral("%1 has no simulation").arg(current_->objectName()));
-        clicked_ = true;
-        lastError_ = runAnswering([action] { action->trigger(); });
-        if (lastError_) {
-            out(QStringLiteral("error %1 %2").arg(quote(lastError_->title), quote(lastError_->text)));
+        noteBox(runAnswering([action] { action->trigger(); }));
+        if (lastError_)
             return true;
-        }
         QWidget *window = current_->findChild<QWidget *>(QStringLiteral("SimulationWindow"));
         if (!window)
             return fatal(QStringLiteral("no simulation window opened"));
@@ -213,10 +214,8 @@ private:
                              quote(table->item(r, 2)->text())));
             }
         const QString failure = window->property("failure").toString();
-        if (!failure.isEmpty()) {
-            lastError_ = ErrorBox{QStringLiteral("Korvant"), failure};
-            out(QStringLiteral("error %1 %2").arg(quote(lastError_->title), quote(lastError_->text)));
-        }
+        if (!failure.isEmpty())
+            noteBox(ErrorBox{QStringLiteral("Korvant"), failure});
         return true;
     }
 
@@ -315,7 +314,7 @@ int main(int argc, char *argv[])
     initApplication();
     int result = 0;
     for (int i = 1; i < argc; ++i) {
-        const int r = Runner(QString::fromLocal8Bit(argv[i])).run();
+        const int r = ScriptRun(QString::fromLocal8Bit(argv[i])).run();
         result = std::max(result, r);
     }
     return result;

@@ -1,4 +1,4 @@
-// The simulation window: the four traces against one time axis, the table
+// The simulation window: the circuit's traces against one time axis, the table
 // that compares the simulated pulse with the procedure's, the model used, the
 // temperature, progress and cancel, and the exports.
 #pragma once

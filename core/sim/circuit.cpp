@@ -356,12 +356,12 @@ Extraction extract(const Circuit &circuit, const Sources &sources)
         parts << QStringLiteral("Для моделирования нужны положительные значения: %1; исправьте их и выполните эти "
                                 "шаги снова.")
                      .arg(listed(negativeStored));
-    if (parts.isEmpty() && circuit.kind == Kind::Astable && !(design.value("T") > design.value("ti1")))
-        parts << QStringLiteral("Период Т должен быть больше длительности импульса tи1: исправьте их и выполните шаг "
-                                "1 снова.");
-    if (parts.isEmpty() && circuit.kind == Kind::Monostable && !(design.value("T") > design.value("ti")))
-        parts << QStringLiteral("Период Т должен быть больше длительности импульса tи: исправьте их и выполните шаг "
-                                "1 снова.");
+    // The pulse is tи1 of an astable, tи of a monostable.
+    const bool astable = circuit.kind == Kind::Astable;
+    if (parts.isEmpty() && !(design.value("T") > design.value(astable ? "ti1" : "ti")))
+        parts << QStringLiteral("Период Т должен быть больше длительности импульса %1: исправьте их и выполните шаг "
+                                "1 снова.")
+                     .arg(astable ? QStringLiteral("tи1") : QStringLiteral("tи"));
     if (!parts.isEmpty())
         return {std::nullopt, QStringLiteral("Схему пока нельзя моделировать. ") + parts.join(u' ')};
 

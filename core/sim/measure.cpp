@@ -3,6 +3,8 @@
 #include "core/sim/deck.h"
 
 #include <algorithm>
+#include <stdexcept>
+#include <string>
 #include <cmath>
 
 namespace korvant::sim {
@@ -64,7 +66,7 @@ qsizetype column(const Circuit &c, const char *node)
             return i;
         ++i;
     }
-    return -1;
+    throw std::logic_error(std::string("no trace of node ") + node); // the circuit tables name every node
 }
 
 // A trace's value at time t, interpolated.
