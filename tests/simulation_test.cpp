@@ -674,3 +674,17 @@ TEST(Streams, ShortLogIsKeptWhole)
     streams.output("ngspice-39 done\n");
     EXPECT_EQ(streams.log(), QStringLiteral("Circuit: * astable\nWarning: x\nngspice-39 done\n"));
 }
+
+// An error and the lines that name its cause come on standard error; what
+// standard output prints between them does not part them.
+TEST(Streams, ErrorKeepsItsCauseWhateverOutputComesBetween)
+{
+    Streams s(1e-5);
+    s.error("Error: no such vector zz\n");
+    s.output("\n\nNo. of Data Rows : 59\n");
+    s.error("  in term: v(zz)\nReference value : 5e-06\r");
+    s.close();
+    EXPECT_EQ(errorLines(s.errorStream()).join(u'\n'), QStringLiteral("Error: no such vector zz\nin term: v(zz)"));
+    EXPECT_TRUE(s.log().contains(QStringLiteral("No. of Data Rows")));
+    EXPECT_FALSE(s.errorStream().contains(QStringLiteral("Reference value")));
+}

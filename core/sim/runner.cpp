@@ -127,6 +127,8 @@ void Streams::endLine(std::optional<double> &progress)
             progress = std::clamp(fraction, 0.0, 1.0);
     } else if (!line.isEmpty()) {
         keep(line + '\n');
+        if (errors_.size() + line.size() < kErrorLimit)
+            errors_ += line + '\n';
     }
 }
 
@@ -405,6 +407,12 @@ void Runner::done(int exitCode, bool crashed)
     streams_.error(process_->readAllStandardError());
     streams_.close();
     const QString log = streams_.log();
+    // ngspice reports errors on standard error; its standard output may come
+    // between an error and its cause in the log.
+    const auto errorsOf = [this](const QString &whole) {
+        const QStringList fromErrors = errorLines(streams_.errorStream());
+        return fromErrors.isEmpty() ? errorLines(whole) : fromErrors;
+    };
     if (cancelled_) {
         finish({Outcome::Cancelled, QStringLiteral("Моделирование прервано."), {}, log, {}});
         return;
@@ -422,14 +430,14 @@ void Runner::done(int exitCode, bool crashed)
         finish({Outcome::OutOfMemory,
                 QStringLiteral("Моделирование прервано: ngspice не хватило памяти (предел %1 МиБ).")
                     .arg(limits_.memory >> 20),
-                errorLines(log), log, {}});
+                errorsOf(log), log, {}});
         return;
     }
     if (crashed) {
         finish({Outcome::Crashed, QStringLiteral("Программа ngspice завершилась аварийно."), {}, log, {}});
         return;
     }
-    const QStringList errors = errorLines(log);
+    const QStringList errors = errorsOf(log);
     if (exitCode != 0) {
         finish({Outcome::Failed, QStringLiteral("ngspice сообщил об ошибке (код завершения %1).").arg(exitCode), errors,
                 log, {}});

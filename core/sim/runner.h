@@ -39,13 +39,19 @@ public:
     void close(); // the streams ended: a line without its end goes to the log
     // The log; its first line says so when its beginning was dropped.
     QString log() const;
+    // The lines of standard error that are not progress, from the start, up
+    // to kErrorLimit bytes: where ngspice reports its errors, each with the
+    // lines after it that name the cause, whatever standard output printed
+    // between them.
+    QString errorStream() const { return QString::fromUtf8(errors_); }
+    static constexpr qsizetype kErrorLimit = 64 * 1024;
     qsizetype held() const { return log_.size() + pending_.size(); } // at most 2·limit + kLineLimit
 
 private:
     void keep(QByteArrayView text);
     void endLine(std::optional<double> &progress);
 
-    QByteArray log_, pending_;
+    QByteArray log_, pending_, errors_;
     double stop_;
     qsizetype limit_;
     bool cut_ = false;
