@@ -184,14 +184,7 @@ StepWindow *Document::open(const QString &path, bool askFirst)
     designfile::Design design = *read.design;
     // Numbers typed under another decimal separator are moved to this one.
     const QChar from = design.decimal;
-    const int converted = designfile::convertSeparator(design, decimalSeparator(), [](const QString &text, QChar sep) {
-        try {
-            parseNumber(text, sep);
-            return true;
-        } catch (const CalcError &) {
-            return false;
-        }
-    });
+    const int converted = designfile::convertSeparator(design, decimalSeparator(), isNumber);
     StepWindow *target = nullptr;
     for (StepWindow *w : calculators_)
         if (w->objectName() == design.window)

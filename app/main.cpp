@@ -6,6 +6,7 @@
 
 #include <QApplication>
 #include <QCommandLineParser>
+#include <QTimer>
 
 #include <cstdio>
 #include <cstdlib>
@@ -86,7 +87,8 @@ int main(int argc, char *argv[])
     const QStringList files = filesFrom(app); // after QApplication has taken Qt's own options (-platform, …)
     korvant::Program program{korvant::Program::MainWindowFirst{}};
     korvant::showWindow(program.windows().Form1);
-    korvant::sim::removeStaleRunFolders(); // left by runs of programs that were killed
+    // Run folders left by killed programs go once the main window is up, off the way to it.
+    QTimer::singleShot(1000, &app, &korvant::sim::removeStaleRunFolders);
     if (!files.isEmpty()) {
         program.buildRest();
         korvant::openFiles(program.windows(), files);

@@ -21,20 +21,21 @@ QString systemError(int error)
     return QString::fromLocal8Bit(std::strerror(error));
 }
 
+const QString kNotRegular = QStringLiteral("это не обычный файл, а устройство, канал или сокет");
+const QString kLinkLoop = QStringLiteral("символические ссылки образуют петлю");
+
 // Why a path cannot be opened, from the error open() or stat() gave.
 QString openError(const QByteArray &native, int error)
 {
     struct stat link {};
     if (error == ELOOP)
-        return QStringLiteral("символические ссылки образуют петлю");
+        return kLinkLoop;
     if (error == ENOENT && ::lstat(native.constData(), &link) == 0 && S_ISLNK(link.st_mode))
         return QStringLiteral("символическая ссылка ведёт к файлу, которого нет");
     if (error == ENOENT || error == ENOTDIR)
         return QStringLiteral("файл не найден");
     return QStringLiteral("файл не читается: %1").arg(systemError(error));
 }
-
-const QString kNotRegular = QStringLiteral("это не обычный файл, а устройство, канал или сокет");
 
 QString tooLarge(qint64 maxSize)
 {
@@ -110,7 +111,7 @@ QString saveAtomically(const QString &path, const QByteArray &bytes)
     if (existed && !S_ISREG(info.st_mode))
         return kNotRegular + QStringLiteral("; сохранить можно только в обычный файл");
     if (!existed && errno == ELOOP)
-        return QStringLiteral("символические ссылки образуют петлю");
+        return kLinkLoop;
     QSaveFile file(path);
     if (!file.open(QIODevice::WriteOnly))
         return QStringLiteral("не удаётся создать файл в папке %1: %2").arg(folderName, file.errorString());

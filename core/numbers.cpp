@@ -123,6 +123,16 @@ locale_t cLocale()
 
 } // namespace
 
+bool isNumber(const QString &text, QChar sep)
+{
+    try {
+        parseNumber(text, sep);
+        return true;
+    } catch (const CalcError &) {
+        return false;
+    }
+}
+
 Ext parseNumber(const QString &text, QChar sep)
 {
     // The grammar is checked by hand; strtold only converts the normalised

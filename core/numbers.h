@@ -80,6 +80,8 @@ double toDouble(Ext v);
 // Number entry: `text` read by the entry grammar with `decimalSeparator`.
 // Throws CalcError::invalidText(text) when it is not a number.
 Ext parseNumber(const QString &text, QChar decimalSeparator);
+// Whether number entry reads `text` as a number.
+bool isNumber(const QString &text, QChar decimalSeparator);
 
 // Result display: 15 significant digits, fixed or exponent notation.
 QString formatNumber(long double v, QChar decimalSeparator);
