@@ -1,6 +1,7 @@
 #include "app/simmenu.h"
 
 #include "app/document.h"
+#include "core/sim/part.h"
 #include "ui/stepwindow.h"
 
 #include <QAction>
@@ -122,7 +123,13 @@ Extraction extractFrom(StepWindow *window, const Circuit &circuit)
                     return controls.label(caption->name)->text();
         return QString::fromLatin1(box);
     };
-    return extract(circuit, s);
+    Extraction e = extract(circuit, s);
+    // The chosen catalogue part, if any (the window's property "transistor").
+    const QString part = window->property("transistor").toString();
+    if (e.design && !part.isEmpty())
+        if (const catalogue::Transistor *t = chosenPart(part))
+            usePart(*e.design, *t);
+    return e;
 }
 
 void setViewFactory(ViewFactory f)

@@ -3,6 +3,7 @@
 #include "core/sim/circuit.h"
 #include "core/sim/deck.h"
 #include "core/sim/measure.h"
+#include "core/sim/part.h"
 #include "core/sim/runner.h"
 #include "core/sim/waves.h"
 
@@ -16,6 +17,7 @@
 #include <QTest>
 #include <QTimer>
 
+#include <algorithm>
 #include <cmath>
 #include <csignal>
 #include <cstdio>
@@ -115,6 +117,31 @@ Design monostable(double ti, double T)
                     {{"Edit9", "60"}, {"Edit8", "5"}, {"Edit10", "5"}, {"Edit16", ""}});
 }
 
+// The four worked examples as their steps leave them.
+Design workedExample(const QString &form)
+{
+    if (form == u"Form2")
+        return designOf("Form2",
+                        {{"Ek", 12}, {"Rk", 1000}, {"Rb", 24000}, {"C1_calc", 5.95238095238095e-10},
+                         {"C2_calc", 2.38095238095238e-09}, {"Rn", 10000}, {"ti1", 10}, {"T", 50}, {"Uk1i", 10},
+                         {"tf", 3.2e-8}, {"ts1", 1.36904761904762e-06}, {"ts2", 5.47619047619048e-06}},
+                        {{"Edit12", "50"}, {"Edit11", "1"}, {"Edit13", "10"}});
+    if (form == u"Form4")
+        return designOf("Form4",
+                        {{"Ek", 12}, {"Rk_p", 500}, {"Rk_pp", 500}, {"Rb", 20000}, {"C1", 4.7}, {"C2", 9.1},
+                         {"Rn", 10000}, {"ti1", 100}, {"T", 300}, {"Uk1i", 10}, {"tf", 3.2e-8}, {"ts1", 1.081e-05},
+                         {"ts2", 2.093e-05}},
+                        {{"Edit10", "40"}, {"Edit9", ""}, {"Edit11", "10"}});
+    if (form == u"Form5")
+        return monostable(100, 1000);
+    return designOf("Form6",
+                    {{"Ek", 15}, {"Rk2", 75}, {"Rk1", 200}, {"R1", 24}, {"R3", 5600}, {"R2_calc", 1708.47457627119},
+                     {"Rb2", 3300}, {"Re", 97.2535458167741}, {"C_calc", 4.93240436031704e-09}, {"Ri", 1000},
+                     {"Cr_lo", 1.62760416666667e-08}, {"Cr_hi", 1.953125e-08}, {"ti", 10}, {"T", 100}, {"Uki", 10},
+                     {"tf_lo", 5.6e-09}, {"tf_hi", 6.4e-09}},
+                    {{"Edit9", "60"}, {"Edit8", "1"}, {"Edit10", "100"}, {"Edit16", ""}});
+}
+
 } // namespace
 
 class RunnerTest : public QObject {
@@ -140,6 +167,30 @@ class RunnerTest : public QObject {
     std::optional<QTemporaryDir> tmp_; // the temporary folder of the runs, this test's own
     QByteArray tmpdir_ = qgetenv("TMPDIR");
 
+    // A run of a worked example, measured and tabulated as the window does.
+    struct Simulated {
+        Waves waves;
+        Measurement m;
+        QHash<QString, TableRow> rows;
+    };
+    std::optional<Simulated> simulate(const Design &design)
+    {
+        const Circuit &circuit = *circuitFor(design.form);
+        const Deck deck = buildDeck(circuit, design, 20);
+        Runner runner;
+        const auto r = run(runner, runnable(deck), deck.file, deck.stop);
+        if (!r || r->outcome != Runner::Outcome::Done)
+            return std::nullopt;
+        QString error;
+        auto waves = parseWaves(r->output, deck.vectors, &error);
+        if (!waves)
+            return std::nullopt;
+        Simulated out{*waves, measure(circuit, design, *waves, u','), {}};
+        for (const TableRow &row : tabulate(circuit, design, out.m, u','))
+            out.rows.insert(row.key, row);
+        return out;
+    }
+
 private slots:
     void initTestCase()
     {
@@ -158,6 +209,70 @@ private slots:
     void cleanup()
     {
         QCOMPARE(runFolders(), QStringList());
+    }
+
+    // The n-p-n form of each worked example (the mirrored deck, the same fitted
+    // model as n-p-n) gives the figures of its p-n-p twin, judged alike, with
+    // its traces the other way up. ngspice's time steps fall a little
+    // differently on the two (peaks on the edges differ by up to 1 %, the
+    // edges of some 12 ns by up to 3 %), so the figures agree within 2 %, the
+    // edges within 5 %, well inside every tolerance of the table.
+    void npnTwinSimulatesAsItsPnpTwin_data()
+    {
+        QTest::addColumn<QString>("form");
+        for (const char *form : {"Form2", "Form4", "Form5", "Form6"})
+            QTest::newRow(form) << QString::fromLatin1(form);
+    }
+    void npnTwinSimulatesAsItsPnpTwin()
+    {
+        QFETCH(QString, form);
+        const Design pnp = workedExample(form);
+        Design npn = pnp;
+        npn.npn = true;
+        const auto a = simulate(pnp), b = simulate(npn);
+        QVERIFY(a && b);
+        QVERIFY2(a->m.failure.isEmpty() && b->m.failure.isEmpty(), qPrintable(a->m.failure + b->m.failure));
+        for (auto it = a->m.values.cbegin(); it != a->m.values.cend(); ++it) {
+            QVERIFY2(b->m.values.contains(it.key()), qPrintable(it.key()));
+            const double x = *it, y = b->m.values[it.key()];
+            const bool edge = QStringList{"tf", "tc", "tc1", "tc2"}.contains(it.key());
+            QVERIFY2(std::fabs(y - x) <= (edge ? 0.05 : 0.02) * std::fabs(x) + 1e-12,
+                     qPrintable(QStringLiteral("%1: %2 p-n-p, %3 n-p-n").arg(it.key()).arg(x).arg(y)));
+        }
+        for (const TableRow &row : std::as_const(a->rows)) {
+            QCOMPARE(b->rows[row.key].outside, row.outside);
+        }
+        // uк1 (the first trace of every circuit but the monostables', whose first is the input)
+        const qsizetype c1 = form == u"Form2" || form == u"Form4" ? 0 : 1;
+        const auto [lo, hi] = std::minmax_element(a->waves.values[c1].begin(), a->waves.values[c1].end());
+        const auto [nlo, nhi] = std::minmax_element(b->waves.values[c1].begin(), b->waves.values[c1].end());
+        QVERIFY(*lo < -0.5 * pnp.value("Ek") && *hi < 1);
+        QVERIFY(*nhi > 0.5 * pnp.value("Ek") && *nlo > -1);
+    }
+
+    // The astable worked example drives each base about Ек in reverse: a
+    // silicon part's Uэб max (5 V for the 2N3906, 4 V for the КТ361Б) is
+    // exceeded; МП42's data give no Uэб max, so its row is shown, not marked.
+    void astableReverseVoltageAgainstThePart_data()
+    {
+        QTest::addColumn<QString>("part");
+        QTest::addColumn<bool>("marked");
+        QTest::newRow("2N3906") << QStringLiteral("2N3906") << true;
+        QTest::newRow("МП42") << QStringLiteral("МП42") << false;
+    }
+    void astableReverseVoltageAgainstThePart()
+    {
+        QFETCH(QString, part);
+        QFETCH(bool, marked);
+        Design design = workedExample(QStringLiteral("Form2"));
+        usePart(design, *chosenPart(part));
+        const auto s = simulate(design);
+        QVERIFY(s);
+        const TableRow ube = s->rows[QStringLiteral("ube")];
+        qInfo("%s: %s, limit %s, %s", qPrintable(part), qPrintable(ube.simulated), qPrintable(ube.procedure),
+              qPrintable(ube.judgement));
+        QVERIFY(s->m.values["ube"] > 10 && s->m.values["ube"] < 12.5);
+        QCOMPARE(ube.outside, marked);
     }
 
     void runsTheAstableWorkedExample()

@@ -3,7 +3,10 @@
 // run sizes its deck and keeps ngspice's output.
 #include "core/sim/circuit.h"
 #include "core/sim/deck.h"
+#include "core/sim/limits.h"
 #include "core/sim/measure.h"
+#include "core/sim/mirror.h"
+#include "core/sim/part.h"
 #include "core/sim/runner.h"
 #include "core/sim/waves.h"
 
@@ -148,7 +151,7 @@ INSTANTIATE_TEST_SUITE_P(
                     {".model QP PNP(IS=9.80769230769e-07 BF=50 BR=1 TF=1.59154943092e-08 TR=1.59154943092e-07 "
                      "CJE=1e-11 CJC=5e-12 RB=50 EG=0.67 XTI=3 TNOM=20)",
                      ".options method=gear tnom=20", ".temp 20", ".ic v(c1)=0 v(b1)=-0.3 v(c2)=-12 v(b2)=12",
-                     ".tran 1e-07 0.0003 0 1e-07 uic", "wrdata traces.txt v(c1) v(c2) v(b1) v(b2)"}},
+                     ".tran 1e-07 0.0003 0 1e-07 uic", "wrdata traces.txt v(c1) v(c2) v(b1) v(b2) @q1[ic] @q2[ic]"}},
         NetlistCase{"bias_astable", biasAstableExample(), "Form4",
                     {"VEK vee 0 DC -12", "RKPP1 vee j1 500", "RKP1 j1 c1 500", "RKPP2 vee j2 500", "RKP2 j2 c2 500",
                      "RB1 j1 b2 20000", "RB2 j2 b1 20000", "C1 c1 b2 4.7e-09", "C2 c2 b1 9.1e-09", "RN c1 0 10000",
@@ -162,13 +165,13 @@ INSTANTIATE_TEST_SUITE_P(
                      "R3 vee b1 51000", "R2 b1 0 12064.516129", "C c1 b2 3.3e-09", "RB2 vee b2 47000",
                      "RK2 vee c2 1000", "R1 e 0 330", "Q1 c1 b1 e QP", "Q2 c2 b2 e QP"},
                     {".model DD D(IS=1n RS=10 CJO=2p)", ".tran 1e-06 0.0042 0 1e-06",
-                     "wrdata traces.txt v(in) v(c1) v(c2) v(b2) v(e)"}},
+                     "wrdata traces.txt v(in) v(c1) v(c2) v(b2) v(e) @q1[ic] v(b1) @q2[ic]"}},
         NetlistCase{"follower_monostable", followerExample(), "Form6",
                     {"VEK vee 0 DC -15", "VTR gen 0 PULSE(0 -3 2e-05 10n 10n 0.5u 0.0001)", "RI gen in 1000",
                      "CP in b1 1.79036458333e-08", "R3 vee b1 5600", "R2 b1 0 1708.47457627", "RK1 vee c1 200",
                      "Q3 vee c1 e3 QP", "RE e3 0 97.2535458168", "C e3 b2 4.93240436032e-09", "RB2 vee b2 3300",
                      "RK2 vee c2 75", "R1 e 0 24", "Q1 c1 b1 e QP", "Q2 c2 b2 e QP"},
-                    {".tran 1e-07 0.00042 0 1e-07", "wrdata traces.txt v(in) v(c1) v(c2) v(b2) v(e3) v(e)"}}),
+                    {".tran 1e-07 0.00042 0 1e-07", "wrdata traces.txt v(in) v(c1) v(c2) v(b2) v(e3) v(e) @q3[ic] v(vee) @q1[ic] v(b1) @q2[ic]"}}),
     [](const auto &info) { return std::string(info.param.name); });
 
 TEST(Netlist, TemperatureLine)
@@ -218,14 +221,17 @@ INSTANTIATE_TEST_SUITE_P(
                       StepCase{"monostable_ratio_100000", "Form5", 1e6, 10, 0.2e-6}),
     [](const auto &info) { return std::string(info.param.name); });
 
+// The limits' vectors follow the traces and the nodes measured: each
+// transistor's collector current and its terminals not written already.
 TEST(Netlist, RunKeepsOnlyTheWrittenVectorsAndWritesThemWithSixteenDigits)
 {
     const Extraction e = followerExample().extract("Form6");
     ASSERT_TRUE(e.design);
     const Deck deck = buildDeck(*circuitFor(u"Form6"), *e.design, 20);
     EXPECT_EQ(deck.control.toStdString(), ".control\nset wr_singlescale\nset wr_vecnames\nset numdgt=15\n"
-                                          "save v(in) v(c1) v(c2) v(b2) v(e3) v(e)\nrun\n"
-                                          "wrdata traces.txt v(in) v(c1) v(c2) v(b2) v(e3) v(e)\nquit\n.endc\n");
+                                          "save v(in) v(c1) v(c2) v(b2) v(e3) v(e) @q3[ic] v(vee) @q1[ic] v(b1) @q2[ic]\nrun\n"
+                                          "wrdata traces.txt v(in) v(c1) v(c2) v(b2) v(e3) v(e) @q3[ic] v(vee) @q1[ic] v(b1) "
+                                          "@q2[ic]\nquit\n.endc\n");
 }
 
 struct ProblemCase {
@@ -440,7 +446,9 @@ TEST(Measure, AstableThatDoesNotOscillate)
     const QList<TableRow> rows = tabulate(*circuitFor(u"Form2"), *e.design, m, u',');
     for (const TableRow &r : rows) {
         EXPECT_EQ(r.simulated, QStringLiteral("—"));
-        EXPECT_TRUE(r.outside) << r.key.toStdString();
+        // The limits' rows are for information: no part is chosen.
+        const bool limit = r.key == u"ube" || r.key == u"uce" || r.key == u"ic";
+        EXPECT_EQ(r.outside, !limit) << r.key.toStdString();
         EXPECT_EQ(r.judgement, QStringLiteral("не измерено"));
     }
 }
@@ -568,7 +576,7 @@ TEST(Table, ShowsTheProcedureAndSimulatedFigures)
     Measurement m;
     m.values = {{"ti", 9.3776e-6}, {"T", 47.39e-6}, {"U", 10.88}, {"tf", 1.364e-8}, {"tc1", 1.247e-6}, {"tc2", 4.947e-6}};
     const QList<TableRow> rows = tabulate(*circuitFor(u"Form2"), *e.design, m, u',');
-    ASSERT_EQ(rows.size(), 6);
+    ASSERT_EQ(rows.size(), 9); // six of the procedure, three of the limits
     EXPECT_EQ(rows[0].label, QStringLiteral("Длительность импульса tи1"));
     EXPECT_EQ(rows[0].procedure, QStringLiteral("10 мкс"));
     EXPECT_EQ(rows[0].simulated, QStringLiteral("9,378 мкс"));
@@ -724,4 +732,178 @@ TEST(Streams, ErrorKeepsItsCauseWhateverOutputComesBetween)
     EXPECT_EQ(errorLines(s.errorStream()).join(u'\n'), QStringLiteral("Error: no such vector zz\nin term: v(zz)"));
     EXPECT_TRUE(s.log().contains(QStringLiteral("No. of Data Rows")));
     EXPECT_FALSE(s.errorStream().contains(QStringLiteral("Reference value")));
+}
+
+// --- n-p-n circuits, chosen parts and the transistors' limits ----------------
+
+struct MirrorCase {
+    const char *name;
+    const char *pnp;
+    const char *npn;
+};
+
+class MirrorTest : public ::testing::TestWithParam<MirrorCase> {};
+
+TEST_P(MirrorTest, ReversesEveryPolarityAndNothingElse)
+{
+    EXPECT_EQ(mirroredLine(QString::fromUtf8(GetParam().pnp)).toStdString(), GetParam().npn);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Lines, MirrorTest,
+    ::testing::Values(MirrorCase{"supply", "VEK vee 0 DC -12", "VEK vee 0 DC 12"},
+                      MirrorCase{"positive_trigger", "VTR gen 0 PULSE(0 5 0.0002 10n 10n 2u 0.001)",
+                                 "VTR gen 0 PULSE(0 -5 0.0002 10n 10n 2u 0.001)"},
+                      MirrorCase{"negative_trigger", "VTR gen 0 PULSE(0 -3 2e-05 10n 10n 0.5u 0.0001)",
+                                 "VTR gen 0 PULSE(0 3 2e-05 10n 10n 0.5u 0.0001)"},
+                      MirrorCase{"pulse_from_a_level", "VX a 0 PULSE(-1.5 2.5m 0 1n 1n 1u 2u)",
+                                 "VX a 0 PULSE(1.5 -2.5m 0 1n 1n 1u 2u)"},
+                      MirrorCase{"diode_turned_round", "D1 nin c1 DD", "D1 c1 nin DD"},
+                      MirrorCase{"initial_state", ".ic v(c1)=0 v(b1)=-0.3 v(c2)=-12 v(b2)=12",
+                                 ".ic v(c1)=0 v(b1)=0.3 v(c2)=12 v(b2)=-12"},
+                      MirrorCase{"resistor_kept", "RK1 vee c1 1000", "RK1 vee c1 1000"},
+                      MirrorCase{"transistor_kept", "Q1 c1 b1 e MP42", "Q1 c1 b1 e MP42"},
+                      MirrorCase{"capacitor_kept", "C1 c1 b2 5.95e-10", "C1 c1 b2 5.95e-10"}),
+    [](const auto &info) { return std::string(info.param.name); });
+
+TEST(Mirror, NegatedNumbersAndTraces)
+{
+    for (const auto &[in, out] : std::initializer_list<std::pair<const char *, const char *>>{
+             {"12", "-12"}, {"-0.3", "0.3"}, {"5u", "-5u"}, {"+2", "-2"}, {"0", "0"}, {"0.0", "0.0"}, {"0e3", "0e3"},
+             {"1e-3", "-1e-3"}})
+        EXPECT_EQ(negated(QString::fromLatin1(in)).toStdString(), out) << in;
+    Waves w;
+    w.time = {0, 1};
+    w.values = {{-12, 0.5}, {3, -0}};
+    const Waves m = mirrored(w);
+    EXPECT_EQ(m.time, w.time);
+    EXPECT_EQ(m.values[0], (QList<double>{12, -0.5}));
+    EXPECT_EQ(m.values[1][0], -3);
+}
+
+// A chosen part: the deck names its model and uses it for every transistor;
+// an n-p-n part mirrors the circuit; a part without a model of its own takes
+// the model fitted to the boxes, named after it, with silicon's band gap.
+TEST(Part, TheDeckUsesTheChosenModelAndMirrorsAnNpnPart)
+{
+    const auto shipped = korvant::catalogue::readEmbedded();
+    ASSERT_TRUE(shipped.catalogue) << shipped.error.toStdString();
+    const Circuit &circuit = *circuitFor(u"Form5");
+    const Extraction e = monostableExample().extract("Form5");
+    ASSERT_TRUE(e.design);
+
+    Design pnp = *e.design;
+    usePart(pnp, *chosenPart(QStringLiteral("2n3906")));
+    EXPECT_EQ(pnp.part, QStringLiteral("2N3906"));
+    EXPECT_FALSE(pnp.npn);
+    EXPECT_EQ(pnp.value(limit::kUeb), 5);
+    EXPECT_EQ(pnp.value(limit::kIk), 0.2);
+    const QString deck = buildDeck(circuit, pnp, 20).netlist;
+    EXPECT_TRUE(deck.contains(QStringLiteral("\nQ1 c1 b1 e 2N3906\n"))) << deck.toStdString();
+    EXPECT_TRUE(deck.contains(QStringLiteral("\n.model 2N3906 PNP(IS=1.41f"))) << deck.toStdString();
+    EXPECT_FALSE(deck.contains(QStringLiteral(" QP")));
+    EXPECT_TRUE(deck.contains(QStringLiteral("\nVEK vee 0 DC -15\n")));
+
+    Design npn = *e.design;
+    usePart(npn, *chosenPart(QStringLiteral("BC547B")));
+    EXPECT_TRUE(npn.npn);
+    const QString mirrored = buildDeck(circuit, npn, 20).netlist;
+    for (const char *line : {"VEK vee 0 DC 15", "VTR gen 0 PULSE(0 -5 0.0002 10n 10n 2u 0.001)", "D1 c1 nin DD",
+                             "Q2 c2 b2 e BC547B"})
+        EXPECT_TRUE(mirrored.split(u'\n').contains(QString::fromLatin1(line))) << line << "\n" << mirrored.toStdString();
+
+    Design fitted = *e.design;
+    usePart(fitted, *chosenPart(QStringLiteral("КТ361Б"))); // no model of its own
+    EXPECT_TRUE(fitted.model.isEmpty());
+    EXPECT_EQ(fitted.value(limit::kUeb), 4);
+    EXPECT_EQ(modelName(fitted), QStringLiteral("KT361B"));
+    EXPECT_TRUE(modelLine(fitted).startsWith(QStringLiteral(".model KT361B PNP(IS=")));
+    EXPECT_TRUE(modelLine(fitted).contains(QStringLiteral(" EG=1.11 "))) << modelLine(fitted).toStdString();
+    EXPECT_TRUE(modelLine(*e.design).startsWith(QStringLiteral(".model QP PNP(")));
+    EXPECT_TRUE(modelLine(*e.design).contains(QStringLiteral(" EG=0.67 ")));
+    EXPECT_EQ(chosenPart(QStringLiteral("KT999")), nullptr);
+}
+
+// The limits are read from each transistor's terminals in the p-n-p form: the
+// base above the emitter is reverse, the collector below it is the working
+// voltage; the first period of an astable is left out.
+TEST(Limits, LargestFiguresOfAnyTransistorAgainstThePart)
+{
+    const Circuit &circuit = *circuitFor(u"Form2");
+    EXPECT_EQ(limitVectors(circuit), (QStringList{"@q1[ic]", "@q2[ic]"}));
+    const Extraction e = astableExample().extract("Form2"); // T = 50 µs
+    ASSERT_TRUE(e.design);
+    Waves w;
+    w.time = {0, 40e-6, 60e-6, 80e-6};
+    //              uк1                  uк2                 uб1                  uб2
+    w.values = {{-30, -0.2, -11.5, -0.1}, {-0.1, -30, -0.2, -11.8}, {99, -0.3, 11.2, -0.3}, {0, 10.6, -0.3, 9},
+                {0, -0.012, 0, -0.011}, {0, 0, -0.0119, 0}};
+    Measurement m;
+    measureLimits(circuit, *e.design, w, m);
+    EXPECT_EQ(m.values["ube"], 11.2); // t = 0 is left out
+    EXPECT_EQ(m.values["ube_q"], 1);
+    EXPECT_EQ(m.values["uce"], 11.8);
+    EXPECT_EQ(m.values["uce_q"], 2);
+    EXPECT_EQ(m.values["ic"], 0.0119);
+
+    // Without a part: shown, not judged.
+    QHash<QString, TableRow> rows;
+    for (const TableRow &r : limitRows(*e.design, m, u','))
+        rows.insert(r.key, r);
+    EXPECT_EQ(rows["ube"].label, QStringLiteral("Обратное напряжение база — эмиттер Uэб (Т1)"));
+    EXPECT_EQ(rows["ube"].procedure, QStringLiteral("—"));
+    EXPECT_EQ(rows["ube"].simulated, QStringLiteral("11,2 В"));
+    EXPECT_EQ(rows["ic"].simulated, QStringLiteral("11,9 мА"));
+    EXPECT_EQ(rows["ube"].tolerance, QStringLiteral("для сведения"));
+    EXPECT_FALSE(rows["ube"].outside);
+    EXPECT_EQ(rows["ube"].judgement, QStringLiteral("транзистор не выбран, предел не известен"));
+
+    // A silicon part: the reverse voltage breaks its emitter junction down.
+    Design silicon = *e.design;
+    usePart(silicon, *chosenPart(QStringLiteral("2N3906")));
+    rows.clear();
+    for (const TableRow &r : limitRows(silicon, m, u','))
+        rows.insert(r.key, r);
+    EXPECT_EQ(rows["ube"].procedure, QStringLiteral("5 В"));
+    EXPECT_TRUE(rows["ube"].outside);
+    EXPECT_EQ(rows["ube"].ratio, QStringLiteral("2,24"));
+    EXPECT_EQ(rows["ube"].judgement,
+              QStringLiteral("больше допустимого на 124 %: эмиттерный переход пробивается (Uэб max)"));
+    EXPECT_FALSE(rows["uce"].outside);
+    EXPECT_EQ(rows["uce"].judgement, QStringLiteral("не больше допустимого"));
+    EXPECT_EQ(rows["ic"].procedure, QStringLiteral("200 мА"));
+
+    // МП42: no Uэб max in its data; the pulse current is the limit.
+    Design germanium = *e.design;
+    usePart(germanium, *chosenPart(QStringLiteral("мп42")));
+    rows.clear();
+    for (const TableRow &r : limitRows(germanium, m, u','))
+        rows.insert(r.key, r);
+    EXPECT_FALSE(rows["ube"].outside);
+    EXPECT_EQ(rows["ube"].judgement, QStringLiteral("предел не указан в данных МП42"));
+    EXPECT_EQ(rows["uce"].procedure, QStringLiteral("15 В"));
+    EXPECT_EQ(rows["ic"].procedure, QStringLiteral("150 мА"));
+    EXPECT_EQ(rows["ic"].tolerance, QStringLiteral("не более импульсного предела"));
+
+    // Traces without the limits' vectors (an older reader's): nothing is added.
+    Measurement none;
+    w.values.resize(4);
+    measureLimits(circuit, *e.design, w, none);
+    EXPECT_TRUE(none.values.isEmpty());
+}
+
+// The exported deck measures the limits as the window does, in the p-n-p form.
+TEST(Limits, ExportedDeckSavesTheCurrentsAndPrintsTheFigures)
+{
+    const Circuit &circuit = *circuitFor(u"Form6");
+    Design npn = *followerExample().extract("Form6").design;
+    usePart(npn, *chosenPart(QStringLiteral("2N3904")));
+    const QString control = measureControl(circuit, npn);
+    EXPECT_TRUE(control.startsWith(QStringLiteral(".control\nsave all @q3[ic] v(vee) @q1[ic] v(b1) @q2[ic]\nrun\n")));
+    EXPECT_TRUE(control.contains(QStringLiteral("let kv_v_c2 = -v(c2)\n")));
+    EXPECT_TRUE(control.contains(QStringLiteral("let kv_x = vecmax(((-v(b1)) - (-v(e))) * kv_lim - kv_big * (1 - kv_lim))")))
+        << control.toStdString();
+    EXPECT_TRUE(control.contains(QStringLiteral("let kv_x = vecmax(((-v(e)) - (-v(c2))) * kv_lim")));
+    for (const char *key : {"ube", "uce", "ic"})
+        EXPECT_TRUE(control.contains(QStringLiteral("echo \"%1 = $&kv_%1\"").arg(QString::fromLatin1(key))));
 }

@@ -95,6 +95,13 @@ struct Design {
     QString form;
     QMap<QString, double> values;
     QStringList notes; // what took a default value
+    // The chosen catalogue part (core/sim/part.*): its name as printed, its
+    // ".model NAME PNP(...)" line (empty: the model fitted to the boxes) and
+    // its conduction; an n-p-n part simulates the mirrored circuit. Empty
+    // `part`: the transistors' data are the user's own.
+    QString part;
+    QString model;
+    bool npn = false;
     double value(const char *name) const { return values.value(QString::fromLatin1(name)); }
     bool has(const char *name) const { return values.contains(QString::fromLatin1(name)); }
 };

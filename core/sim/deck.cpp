@@ -1,5 +1,9 @@
 #include "core/sim/deck.h"
 
+#include "core/sim/limits.h"
+#include "core/sim/mirror.h"
+#include "core/sim/part.h"
+
 #include <QRegularExpression>
 
 #include <algorithm>
@@ -66,22 +70,23 @@ Deck buildDeck(const Circuit &circuit, const Design &given, double temperature)
 
     QStringList lines;
     lines << QStringLiteral("* Korvant: %1").arg(QString::fromLatin1(circuit.title));
-    for (const Element &e : circuit.elements)
-        lines << QStringLiteral("%1 %2 %3").arg(QString::fromLatin1(e.name), QString::fromLatin1(e.nodes),
-                                                expand(e.value, design));
-    lines << QStringLiteral(".model QP PNP(IS=%1 BF=%2 BR=%3 TF=%4 TR=%5 CJE=%6 CJC=%7 RB=%8 EG=%9 XTI=%10 TNOM=%11)")
-                 .arg(spiceNumber(needed(design, QStringLiteral("IS"))), spiceNumber(needed(design, QStringLiteral("h21e"))),
-                      spiceNumber(model::br), spiceNumber(needed(design, QStringLiteral("TF"))),
-                      spiceNumber(needed(design, QStringLiteral("TR"))), spiceNumber(model::cje),
-                      spiceNumber(model::cjc), spiceNumber(model::rb), spiceNumber(model::eg))
-                 .arg(spiceNumber(model::xti), spiceNumber(model::tnom));
+    // The transistors take the design's model; an n-p-n design is the mirror of the p-n-p tables.
+    const auto polarity = [&design](const QString &line) { return design.npn ? mirroredLine(line) : line; };
+    for (const Element &e : circuit.elements) {
+        const QString value = qstrcmp(e.value, "QP") == 0 ? modelName(design) : expand(e.value, design);
+        lines << polarity(QStringLiteral("%1 %2 %3").arg(QString::fromLatin1(e.name), QString::fromLatin1(e.nodes), value));
+    }
+    if (design.model.isEmpty())
+        for (const char *name : {"IS", "h21e", "TF", "TR"})
+            needed(design, QString::fromLatin1(name));
+    lines << modelLine(design);
     if (*circuit.models)
         lines << QString::fromLatin1(circuit.models);
     // Gear integration: the trapezoidal rule rings on the edges.
     lines << QStringLiteral(".options method=gear tnom=%1").arg(spiceNumber(model::tnom));
     lines << QStringLiteral(".temp %1").arg(spiceNumber(temperature));
     if (*circuit.initial) {
-        lines << expand(circuit.initial, design);
+        lines << polarity(expand(circuit.initial, design));
         lines << QStringLiteral(".tran %1 %2 0 %1 uic").arg(spiceNumber(deck.step), spiceNumber(deck.stop));
     } else {
         lines << QStringLiteral(".tran %1 %2 0 %1").arg(spiceNumber(deck.step), spiceNumber(deck.stop));
@@ -94,6 +99,7 @@ Deck buildDeck(const Circuit &circuit, const Design &given, double temperature)
         deck.vectors << QStringLiteral("v(%1)").arg(QString::fromLatin1(t.node));
     for (const char *node : circuit.measured)
         deck.vectors << QStringLiteral("v(%1)").arg(QString::fromLatin1(node));
+    deck.vectors << limitVectors(circuit);
     // ngspice keeps only the written vectors, and writes them with 16
     // significant digits: with its usual 9, late in a long run two time points
     // print alike. In batch mode a control block that runs must end in quit,
@@ -119,12 +125,20 @@ QString withControl(const QString &netlist, const QString &control)
 QString describeModel(const Design &design, QChar separator)
 {
     auto n = [separator](double v) { return shortNumber(v, separator); };
-    QString text = QStringLiteral("Модель транзисторов: p-n-p, Гуммель — Пун; BF = %1 (h21э), TF = %2 нс (fгр = %3 МГц), "
-                                  "TR = %4 нс, IS = %5 мкА (Iкбо = %6 мкА при %7 °C), BR = %8, EG = %9 эВ, XTI = %10, ")
-                       .arg(n(design.value("h21e")), n(design.value("TF") * 1e9), n(design.value("fgr") / 1e6),
-                            n(design.value("TR") * 1e9), n(design.value("IS") * 1e6), n(design.value("Ikbo") * 1e6),
-                            n(model::tnom), n(model::br), n(model::eg))
-                       .arg(n(model::xti));
+    QString part;
+    if (!design.part.isEmpty())
+        part = QStringLiteral("Транзисторы: %1, %2%3. ")
+                   .arg(design.part, conductionName(design.npn),
+                        design.npn ? QStringLiteral(" (схема зеркальная: питание +Ек, полярности обратные)") : QString());
+    if (!design.model.isEmpty())
+        return part + QStringLiteral("Модель из каталога: %1").arg(design.model);
+    const double eg = design.has("EG") ? design.value("EG") : model::eg;
+    QString text = part + QStringLiteral("Модель транзисторов: %11, Гуммель — Пун; BF = %1 (h21э), TF = %2 нс (fгр = %3 МГц), "
+                                         "TR = %4 нс, IS = %5 мкА (Iкбо = %6 мкА при %7 °C), BR = %8, EG = %9 эВ, XTI = %10, ")
+                              .arg(n(design.value("h21e")), n(design.value("TF") * 1e9), n(design.value("fgr") / 1e6),
+                                   n(design.value("TR") * 1e9), n(design.value("IS") * 1e6), n(design.value("Ikbo") * 1e6),
+                                   n(model::tnom), n(model::br), n(eg))
+                              .arg(n(model::xti), conductionName(design.npn));
     text += QStringLiteral("CJE = %1 пФ, CJC = %2 пФ, RB = %3 Ом.").arg(n(model::cje * 1e12), n(model::cjc * 1e12), n(model::rb));
     if (!design.notes.isEmpty())
         text += QStringLiteral(" Взято по умолчанию: %1.").arg(design.notes.join(QStringLiteral(", ")));

@@ -1,6 +1,8 @@
 #include "core/sim/measure.h"
 
 #include "core/sim/deck.h"
+#include "core/sim/limits.h"
+#include "core/sim/mirror.h"
 
 #include <algorithm>
 #include <stdexcept>
@@ -243,15 +245,21 @@ QString judgement(const Row &row, double ratio, double simulated, const Design &
 
 } // namespace
 
-Measurement measure(const Circuit &circuit, const Design &design, const Waves &waves, QChar separator)
+Measurement measure(const Circuit &circuit, const Design &design, const Waves &run, QChar separator)
 {
+    // The measures work in the p-n-p form the tables draw: an n-p-n run is mirrored back.
+    const Waves waves = design.npn ? mirrored(run) : run;
+    Measurement m;
     switch (circuit.kind) {
     case Kind::Astable:
-        return measureAstable(design, waves, separator);
+        m = measureAstable(design, waves, separator);
+        break;
     case Kind::Monostable:
-        return measureMonostable(circuit, design, waves, separator);
+        m = measureMonostable(circuit, design, waves, separator);
+        break;
     }
-    return {};
+    measureLimits(circuit, design, waves, m);
+    return m;
 }
 
 QList<TableRow> tabulate(const Circuit &circuit, const Design &design, const Measurement &m, QChar separator)
@@ -293,7 +301,7 @@ QList<TableRow> tabulate(const Circuit &circuit, const Design &design, const Mea
         }
         rows << r;
     }
-    return rows;
+    return rows + limitRows(design, m, separator);
 }
 
 } // namespace korvant::sim
@@ -429,7 +437,7 @@ void astableScript(Script &s, const Circuit &c)
     s.let(QStringLiteral("kv_pm"), QStringLiteral("kv_tb ge kv_from"));
     for (int i : {0, 1}) {
         const QString name = QStringLiteral("kv_s%1").arg(i + 1);
-        const QString vector = QStringLiteral("v(%1)").arg(QString::fromLatin1(c.traces[size_t(i)].node));
+        const QString vector = QStringLiteral("kv_v_%1").arg(QString::fromLatin1(c.traces[size_t(i)].node));
         s.pairs(name, vector);
         s.let(name + QStringLiteral("lo"), QStringLiteral("vecmin(%1 * kv_in + kv_big * (1 - kv_in))").arg(vector));
         s.let(name + QStringLiteral("hi"), QStringLiteral("vecmax(%1 * kv_in - kv_big * (1 - kv_in))").arg(vector));
@@ -477,7 +485,7 @@ void monostableScript(Script &s)
 {
     const Design &d = s.design();
     const double period = d.value("T"), first = triggerDelay(d), ek = d.value("Ek"), before = 0.01 * period;
-    const auto node = [](const char *name) { return QStringLiteral("v(%1)").arg(QString::fromLatin1(name)); };
+    const auto node = [](const char *name) { return QStringLiteral("kv_v_%1").arg(QString::fromLatin1(name)); };
     s.line(QStringLiteral("* The output pulse made positive, uк1 for the recovery."));
     s.let(QStringLiteral("kv_out"), QStringLiteral("-%1").arg(node("c2")));
     s.pairs(QStringLiteral("kv_o"), QStringLiteral("kv_out"));
@@ -563,6 +571,7 @@ QString measureControl(const Circuit &circuit, const Design &design)
 {
     Script s(design);
     s.line(QStringLiteral(".control"));
+    s.line(limitSaves(circuit).trimmed());
     s.line(QStringLiteral("run"));
     s.line(QStringLiteral("* The figures of Korvant's simulation table, measured on this run as the program measures"));
     s.line(QStringLiteral("* them; seconds and volts."));
@@ -570,10 +579,15 @@ QString measureControl(const Circuit &circuit, const Design &design)
     s.let(QStringLiteral("kv_ta"), QStringLiteral("time[0,kv_n-2]"));
     s.let(QStringLiteral("kv_tb"), QStringLiteral("time[1,kv_n-1]"));
     s.let(QStringLiteral("kv_big"), QStringLiteral("1e30"));
+    // The nodes as the measures take them: in the p-n-p form (an n-p-n deck's negated).
+    for (const Trace &t : circuit.traces)
+        s.let(QStringLiteral("kv_v_%1").arg(QString::fromLatin1(t.node)),
+              QStringLiteral("%1v(%2)").arg(design.npn ? QStringLiteral("-") : QString(), QString::fromLatin1(t.node)));
     if (circuit.kind == Kind::Astable)
         astableScript(s, circuit);
     else
         monostableScript(s);
+    s.line(limitScript(circuit, design).trimmed());
     s.line(QStringLiteral("quit"));
     s.line(QStringLiteral(".endc"));
     return s.text();

@@ -30,7 +30,7 @@ LC_ALL=C awk -v name="$name" '
         n = split(text, part, " ")
         value = part[1]; gsub(",", ".", value)
         unit = part[2]
-        table[$2] = value * (unit == "мкс" ? 1e-6 : 1)
+        table[$2] = value * (unit == "мкс" ? 1e-6 : unit == "мА" ? 1e-3 : 1)
         next
     }
     # ngspice: KEY = VALUE, or KEY: not measured.

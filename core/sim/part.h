@@ -1,0 +1,38 @@
+// A chosen catalogue part in a design: its name, the model its transistors
+// take in the netlist, its conduction and the limits the simulation checks.
+#pragma once
+
+#include "core/catalogue.h"
+#include "core/sim/circuit.h"
+
+namespace korvant::sim {
+
+// The design's values that hold a part's limits (SI units); absent when the
+// part's data sheet gives none, or no part is chosen.
+namespace limit {
+inline constexpr char kUeb[] = "Ueb_max";     // the largest reverse base–emitter voltage
+inline constexpr char kUke[] = "Uke_max";     // the largest collector–emitter voltage
+inline constexpr char kIk[] = "Ik_max";       // the largest collector current
+inline constexpr char kIkPulse[] = "Ik_pulse"; // 1 when kIk is the pulse maximum
+} // namespace limit
+
+// Makes the part the design's transistors: its name, its model line (none:
+// the model fitted to the boxes, with the part's band gap), its conduction and
+// its limits.
+void usePart(Design &design, const catalogue::Transistor &part);
+
+// The entry of the catalogue the program ships whose name is `name` as
+// printed (the lookup key's rule), or null.
+const catalogue::Transistor *chosenPart(const QString &name);
+
+// The name the netlist's transistors take: the model line's, else "QP".
+QString modelName(const Design &design);
+
+// The model line of the deck: the part's own, else the Gummel–Poon model
+// fitted to the typed data (BF, TF, TR, IS from the boxes; the fixed rest).
+QString modelLine(const Design &design);
+
+// "p-n-p" or "n-p-n".
+QString conductionName(bool npn);
+
+} // namespace korvant::sim
