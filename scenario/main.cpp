@@ -4,6 +4,8 @@
 #include "scenario/script.h"
 
 #include "app/document.h"
+#include "app/transistorchoice.h"
+#include "core/sim/part.h"
 #include "ui/formbuilder.h"
 #include "ui/messagebox.h"
 #include "ui/stepwindow.h"
@@ -163,6 +165,31 @@ private:
                 return false;
             noteBox(runAnswering([window] { window->recalculate(); }));
             return true;
+        }
+        if (command == u"transistor") {
+            if (!arity(words, 2))
+                return false;
+            if (!words[1].quoted)
+                return fatal(QStringLiteral("transistor needs a quoted name"));
+            StepWindow *window = calculator();
+            if (!window)
+                return false;
+            noteBox(runAnswering([&] {
+                // What choosing the part in «Подобрать транзистор…» does; the
+                // dialog offers only the catalogue's parts.
+                if (const catalogue::Transistor *part = sim::chosenPart(words[1].text))
+                    chooseTransistor(window, *part);
+                else
+                    showErrorBox(window, QStringLiteral("В каталоге нет транзистора «%1».").arg(words[1].text));
+            }));
+            return true;
+        }
+        if (command == u"print" && words.size() == 2 && !words[1].quoted && words[1].text == u"transistor") {
+            if (StepWindow *window = calculator()) {
+                out(QStringLiteral("transistor ") + quote(chosenTransistor(window)));
+                return true;
+            }
+            return false;
         }
         if (command == u"print" && words.size() == 2 && !words[1].quoted && words[1].text == u"stale") {
             if (StepWindow *window = calculator()) {
@@ -334,6 +361,14 @@ private:
         if (words.size() != 3 || !words[2].quoted)
             return fatal(QStringLiteral("expect takes a label or error and a quoted text, or no-error"));
         const QString &wanted = words[2].text;
+        if (words[1].text == u"transistor" && !words[1].quoted) {
+            StepWindow *window = calculator();
+            if (!window)
+                return false;
+            if (chosenTransistor(window) != wanted)
+                fail(QStringLiteral("transistor: expected %1, found %2").arg(quote(wanted), quote(chosenTransistor(window))));
+            return true;
+        }
         if (words[1].text == u"stale" && !words[1].quoted) {
             StepWindow *window = calculator();
             if (!window)

@@ -144,6 +144,9 @@ const Figure kFigures[] = {
     {"2N3904", "ikbo_uA", [](const Transistor &t) { return t.ikbouA; }, std::nullopt},
     // Fairchild 2N3906, 2001 Rev A
     {"2N3906", "ik_max_mA", [](const Transistor &t) { return t.ikMaxmA; }, 200},
+    // Multicomp 2N3906, V1.1
+    {"2N3906", "ueb_max_V", [](const Transistor &t) { return t.uebMaxV; }, 5},
+    {"2N3906", "h21e_min", [](const Transistor &t) { return t.h21eMin; }, 100},
     // Philips BC546; BC547 (2004) and BC556; BC557 (1999)
     {"BC547B", "h21e_max", [](const Transistor &t) { return t.h21eMax; }, 450},
     {"BC547B", "h21e_test_I_mA", [](const Transistor &t) { return t.h21eTestCurrentmA; }, 2},
@@ -160,6 +163,7 @@ const Figure kFigures[] = {
     {"П416Б", "h21e_max", [](const Transistor &t) { return t.h21eMax; }, 200},
     {"ГТ308В", "h21e_min", [](const Transistor &t) { return t.h21eMin; }, 80},
     // radiolibrary.ru pages, rudatasheet.ru tables
+    {"КТ361Б", "ueb_max_V", [](const Transistor &t) { return t.uebMaxV; }, 4}, // poznayka.org handbook page
     {"КТ502Г", "ukb_max_V", [](const Transistor &t) { return t.ukbMaxV; }, 60},
     {"КТ368БМ", "h21e_max", [](const Transistor &t) { return t.h21eMax; }, 450},
     {"КТ315Г", "f_MHz", [](const Transistor &t) { return t.fMHz; }, 250},

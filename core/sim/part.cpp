@@ -32,13 +32,21 @@ void usePart(Design &design, const catalogue::Transistor &part)
         design.values.insert(QString::fromLatin1(kSiliconGap), kSilicon);
 }
 
-const catalogue::Transistor *chosenPart(const QString &name)
+const catalogue::Catalogue *shippedCatalogue(QString *error)
 {
     static const catalogue::Read shipped = catalogue::readEmbedded();
-    if (!shipped.catalogue)
+    if (error)
+        *error = shipped.error;
+    return shipped.catalogue ? &*shipped.catalogue : nullptr;
+}
+
+const catalogue::Transistor *chosenPart(const QString &name)
+{
+    const catalogue::Catalogue *shipped = shippedCatalogue();
+    if (!shipped)
         return nullptr;
     const QString key = catalogue::lookupKey(name);
-    for (const catalogue::Transistor &t : shipped.catalogue->entries())
+    for (const catalogue::Transistor &t : shipped->entries())
         if (catalogue::lookupKey(t.name) == key)
             return &t;
     return nullptr;

@@ -21,6 +21,10 @@ inline constexpr char kIkPulse[] = "Ik_pulse"; // 1 when kIk is the pulse maximu
 // its limits.
 void usePart(Design &design, const catalogue::Transistor &part);
 
+// The catalogue the program ships, read once; null (and the reason in
+// `error`) when it cannot be read.
+const catalogue::Catalogue *shippedCatalogue(QString *error = nullptr);
+
 // The entry of the catalogue the program ships whose name is `name` as
 // printed (the lookup key's rule), or null.
 const catalogue::Transistor *chosenPart(const QString &name);

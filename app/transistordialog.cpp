@@ -1,0 +1,226 @@
+#include "app/transistordialog.h"
+
+#include "core/numbers.h"
+#include "core/sim/part.h"
+#include "ui/stepwindow.h"
+
+#include <QDialogButtonBox>
+#include <QHeaderView>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QSet>
+#include <QTableWidget>
+#include <QVBoxLayout>
+
+#include <cmath>
+#include <limits>
+
+namespace korvant {
+
+namespace {
+
+// A cell that sorts by its number (a figure the data lack sorts last), or by its text.
+class Cell : public QTableWidgetItem {
+public:
+    explicit Cell(const QString &text, double key = std::numeric_limits<double>::quiet_NaN()) : QTableWidgetItem(text)
+    {
+        setData(Qt::UserRole + 1, key);
+        setFlags(Qt::ItemIsSelectable | Qt::ItemIsEnabled);
+    }
+    bool operator<(const QTableWidgetItem &other) const override
+    {
+        const double a = data(Qt::UserRole + 1).toDouble(), b = other.data(Qt::UserRole + 1).toDouble();
+        if (std::isnan(a) && std::isnan(b))
+            return text().localeAwareCompare(other.text()) < 0;
+        if (std::isnan(a) || std::isnan(b))
+            return std::isnan(b);
+        return a < b;
+    }
+};
+
+Cell *figure(const std::optional<double> &v, QChar separator)
+{
+    return v ? new Cell(formatNumber(*v, separator), *v) : new Cell(QStringLiteral("—"));
+}
+
+} // namespace
+
+TransistorDialog::TransistorDialog(const catalogue::Catalogue &catalogue, const QList<choice::Requirement> &requirements,
+                                   const QString &current, QWidget *parent)
+    : QDialog(parent), catalogue_(catalogue), requirements_(requirements)
+{
+    setObjectName(QStringLiteral("transistorDialog"));
+    setWindowTitle(QStringLiteral("Подобрать транзистор"));
+    const QChar sep = decimalSeparator();
+    auto *layout = new QVBoxLayout(this);
+
+    QStringList needs;
+    for (const choice::Requirement &r : requirements)
+        needs << choice::describe(r, sep);
+    auto *about = new QLabel(needs.isEmpty()
+                                 ? QStringLiteral("Требования появятся после шагов расчёта; пока список не проверен.")
+                                 : QStringLiteral("Требования расчёта: %1.").arg(needs.join(QStringLiteral("; "))),
+                             this);
+    about->setTextFormat(Qt::PlainText);
+    about->setWordWrap(true);
+    layout->addWidget(about);
+
+    auto *findRow = new QHBoxLayout;
+    auto *findLabel = new QLabel(QStringLiteral("&Найти:"), this);
+    find_ = new QLineEdit(this);
+    find_->setObjectName(QStringLiteral("find"));
+    find_->setPlaceholderText(QStringLiteral("кт361 или KT361"));
+    findLabel->setBuddy(find_);
+    findRow->addWidget(findLabel);
+    findRow->addWidget(find_, 1);
+    layout->addLayout(findRow);
+
+    const QStringList headings{QStringLiteral("Тип"),        QStringLiteral("Структура"),  QStringLiteral("Материал"),
+                               QStringLiteral("h21э min"),   QStringLiteral("fгр, МГц"),   QStringLiteral("Uкб max, В"),
+                               QStringLiteral("Uкэ max, В"), QStringLiteral("Uэб max, В"), QStringLiteral("Iк max, мА"),
+                               QStringLiteral("Требования")};
+    table_ = new QTableWidget(int(catalogue.entries().size()), int(headings.size()), this);
+    table_->setObjectName(QStringLiteral("transistors"));
+    table_->setHorizontalHeaderLabels(headings);
+    table_->setSelectionBehavior(QAbstractItemView::SelectRows);
+    table_->setSelectionMode(QAbstractItemView::SingleSelection);
+    table_->verticalHeader()->hide();
+    table_->setTabKeyNavigation(false);
+    int row = 0;
+    for (const catalogue::Transistor &t : catalogue.entries()) {
+        const QList<choice::Verdict> verdicts = choice::check(t, requirements, sep);
+        QStringList met, failed, why;
+        for (const choice::Verdict &v : verdicts) {
+            (v.met ? met : failed) << choice::needName(v.need);
+            if (!v.met)
+                why << v.why;
+        }
+        auto *name = new Cell(t.name);
+        name->setData(Qt::UserRole, row); // the entry's place in the catalogue
+        table_->setItem(row, 0, name);
+        table_->setItem(row, 1, new Cell(sim::conductionName(t.conduction == catalogue::Conduction::Npn)));
+        table_->setItem(row, 2, new Cell(t.material == catalogue::Material::Silicon ? QStringLiteral("кремний")
+                                                                                     : QStringLiteral("германий")));
+        table_->setItem(row, 3, figure(t.h21eMin, sep));
+        table_->setItem(row, 4, figure(choice::boundaryMHz(t), sep));
+        table_->setItem(row, 5, figure(t.ukbMaxV, sep));
+        table_->setItem(row, 6, figure(t.ukeMaxV, sep));
+        table_->setItem(row, 7, figure(t.uebMaxV, sep));
+        table_->setItem(row, 8, figure(t.ikPulseMaxmA ? t.ikPulseMaxmA : t.ikMaxmA, sep));
+        // Sorted by how many requirements fail: the parts that meet all come first.
+        auto *verdict = new Cell(requirements.isEmpty() ? QStringLiteral("—")
+                                 : failed.isEmpty()     ? QStringLiteral("выполнены все")
+                                                        : QStringLiteral("не выполнены: %1").arg(failed.join(QStringLiteral(", "))),
+                                 double(failed.size()));
+        verdict->setToolTip(why.join(u'\n'));
+        verdict->setData(Qt::UserRole, QStringList{met.join(QStringLiteral(", ")), why.join(u'\n')});
+        table_->setItem(row, 9, verdict);
+        if (t.name == current)
+            table_->selectRow(row);
+        ++row;
+    }
+    table_->setSortingEnabled(true);
+    table_->resizeColumnsToContents();
+    table_->horizontalHeader()->setStretchLastSection(true);
+    layout->addWidget(table_, 1);
+
+    details_ = new QLabel(this);
+    details_->setObjectName(QStringLiteral("details"));
+    details_->setTextFormat(Qt::PlainText);
+    details_->setWordWrap(true);
+    details_->setMinimumHeight(details_->fontMetrics().lineSpacing() * 4);
+    layout->addWidget(details_);
+
+    auto *buttons = new QDialogButtonBox(this);
+    QPushButton *ok = buttons->addButton(QStringLiteral("Выбрать"), QDialogButtonBox::AcceptRole);
+    buttons->addButton(QStringLiteral("Отмена"), QDialogButtonBox::RejectRole);
+    ok->setDefault(true);
+    layout->addWidget(buttons);
+
+    connect(buttons, &QDialogButtonBox::accepted, this, [this] {
+        if (chosen())
+            accept();
+    });
+    connect(buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);
+    connect(table_, &QTableWidget::itemDoubleClicked, this, [this] {
+        if (chosen())
+            accept();
+    });
+    connect(find_, &QLineEdit::textChanged, this, &TransistorDialog::filter);
+    connect(table_, &QTableWidget::itemSelectionChanged, this, &TransistorDialog::showDetails);
+    showDetails();
+    resize(table_->horizontalHeader()->length() + 60, 560);
+}
+
+int TransistorDialog::selectedRow() const
+{
+    const QList<QTableWidgetItem *> selected = table_->selectedItems();
+    return selected.isEmpty() || table_->isRowHidden(selected.first()->row()) ? -1 : selected.first()->row();
+}
+
+const catalogue::Transistor *TransistorDialog::chosen() const
+{
+    const int row = selectedRow();
+    return row < 0 ? nullptr : &catalogue_.entries()[table_->item(row, 0)->data(Qt::UserRole).toInt()];
+}
+
+void TransistorDialog::filter(const QString &typed)
+{
+    QSet<QString> found;
+    for (const catalogue::Transistor *t : catalogue_.find(typed))
+        found.insert(t->name);
+    const bool all = typed.trimmed().isEmpty();
+    int first = -1;
+    for (int r = 0; r < table_->rowCount(); ++r) {
+        const bool shown = all || found.contains(table_->item(r, 0)->text());
+        table_->setRowHidden(r, !shown);
+        if (shown && first < 0)
+            first = r;
+    }
+    if (!chosen() && first >= 0)
+        table_->selectRow(first);
+    showDetails();
+}
+
+void TransistorDialog::showDetails()
+{
+    const catalogue::Transistor *t = chosen();
+    if (!t) {
+        details_->setText(find_->text().trimmed().isEmpty() ? QStringLiteral("Выберите транзистор в списке.")
+                                                            : QStringLiteral("Транзистора с таким названием в каталоге нет."));
+        return;
+    }
+    const QStringList verdict = table_->item(selectedRow(), 9)->data(Qt::UserRole).toStringList();
+    QString text = t->name + QStringLiteral(": ");
+    if (requirements_.isEmpty())
+        text += QStringLiteral("требования пока не вычислены.");
+    else if (verdict.value(1).isEmpty())
+        text += QStringLiteral("выполнены все требования (%1).").arg(verdict.value(0));
+    else
+        text += (verdict.value(0).isEmpty() ? QString() : QStringLiteral("выполнены: %1. ").arg(verdict.value(0))) +
+                QStringLiteral("Не выполнены:\n") + verdict.value(1);
+    details_->setText(text + QStringLiteral("\nИсточник данных: ") + t->source);
+}
+
+const catalogue::Transistor *TransistorDialog::choose(StepWindow *window)
+{
+    QString error;
+    const catalogue::Catalogue *catalogue = sim::shippedCatalogue(&error);
+    if (!catalogue) {
+        showErrorBox(window, QStringLiteral("Каталог транзисторов не прочитан: %1.").arg(error));
+        return nullptr;
+    }
+    const auto stored = [window](const char *name) -> std::optional<double> {
+        if (const Stored *v = window->storedValue(QString::fromLatin1(name)))
+            return v->value();
+        return std::nullopt;
+    };
+    TransistorDialog dialog(*catalogue, choice::requirementsOf(window->objectName(), stored),
+                            window->property("transistor").toString(), window);
+    if (dialog.exec() != QDialog::Accepted)
+        return nullptr;
+    return dialog.chosen();
+}
+
+} // namespace korvant

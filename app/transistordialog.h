@@ -1,0 +1,44 @@
+// «Подобрать транзистор»: the catalogue checked against what the calculator's
+// steps computed. Each part shows which requirements it meets and, for each it
+// fails, why; the list sorts by any column and finds a part by its name typed
+// in Latin or Cyrillic letters.
+#pragma once
+
+#include "core/catalogue.h"
+#include "core/transistorchoice.h"
+
+#include <QDialog>
+
+class QLabel;
+class QLineEdit;
+class QTableWidget;
+
+namespace korvant {
+
+class StepWindow;
+
+class TransistorDialog : public QDialog {
+    Q_OBJECT
+public:
+    TransistorDialog(const catalogue::Catalogue &catalogue, const QList<choice::Requirement> &requirements,
+                     const QString &current, QWidget *parent);
+
+    // The part chosen, or null.
+    const catalogue::Transistor *chosen() const;
+
+    // Shows the dialog over a calculator window; the part chosen, or null.
+    static const catalogue::Transistor *choose(StepWindow *window);
+
+private:
+    void filter(const QString &typed);
+    int selectedRow() const; // the selected row if it is shown, else -1
+    void showDetails();
+
+    const catalogue::Catalogue &catalogue_;
+    QList<choice::Requirement> requirements_;
+    QLineEdit *find_ = nullptr;
+    QTableWidget *table_ = nullptr;
+    QLabel *details_ = nullptr;
+};
+
+} // namespace korvant

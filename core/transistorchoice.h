@@ -1,0 +1,70 @@
+// Choosing a catalogue transistor for a calculator: which boxes of the block
+// «Параметры выбранных транзисторов» a part fills and with what, what the
+// steps computed that a part must meet, and whether a part meets each
+// requirement (and, where not, why, in words). The calculators differ only in
+// the data of the tables in the .cpp; nothing here needs a display.
+#pragma once
+
+#include "core/catalogue.h"
+
+#include <QList>
+#include <QString>
+#include <QStringView>
+
+#include <functional>
+#include <optional>
+#include <utility>
+
+namespace korvant::choice {
+
+// The boxes of a calculator's transistor block, each in its own unit.
+struct Boxes {
+    const char *form;
+    const char *ikPulse; // the largest pulse collector current, А
+    const char *ikbo;    // the collector cut-off current, мкА
+    const char *h21e;    // the least current gain
+    const char *fgr;     // the boundary frequency, МГц
+    const char *tjMax;   // the largest junction temperature, °C
+};
+const Boxes *boxesFor(QStringView form);
+
+// The text each box gets from a part, as the user would type it (the given
+// separator); an empty text where the part's data lack the figure.
+QList<std::pair<QString, QString>> boxTexts(const Boxes &boxes, const catalogue::Transistor &part, QChar separator);
+
+// The boundary frequency of a part as the procedure means it (fгр, taken as
+// fт; fh21э times h21э min), in MHz; empty when the data give none.
+std::optional<double> boundaryMHz(const catalogue::Transistor &part);
+
+enum class Need {
+    H21e,       // h21э of at least the computed minimum
+    Frequency,  // a boundary frequency of at least f21б min
+    Ukb,        // Uкб max of at least the computed collector–base voltage
+    Saturation, // Iк max (pulse max where given) of at least the current in saturation, Ек over the collector load
+    ReverseUeb, // Uэб max of at least the reverse base–emitter voltage the circuit applies (about Ек in the astables)
+};
+
+struct Requirement {
+    Need need;
+    double value; // in the unit of the need: —, MHz, V, mA, V
+};
+
+// What the steps computed so far, read with `stored` (null: not stored, or zero).
+QList<Requirement> requirementsOf(QStringView form, const std::function<std::optional<double>(const char *)> &stored);
+
+// A requirement in words: "h21э ≥ 47", "fгр ≥ 2 МГц".
+QString describe(const Requirement &r, QChar separator);
+
+struct Verdict {
+    Need need;
+    bool met = false;
+    QString why; // for a requirement not met: why, in words
+};
+
+// Each requirement against a part; one not known from the part's data is not met.
+QList<Verdict> check(const catalogue::Transistor &part, const QList<Requirement> &requirements, QChar separator);
+
+// The name of a need as a column heading: "h21э", "fгр", "Uкб", "Iкнас", "Uэб".
+QString needName(Need need);
+
+} // namespace korvant::choice

@@ -1,0 +1,118 @@
+// Choosing a catalogue transistor, without windows: what the steps computed
+// becomes requirements (the same names in every calculator, the collector
+// load and the reverse base voltage from each calculator's table), each part
+// is checked against them with the reason in words, and a part fills the
+// transistor block's boxes in their units.
+#include "core/transistorchoice.h"
+
+#include <gtest/gtest.h>
+
+#include <QHash>
+
+using namespace korvant;
+using namespace korvant::choice;
+
+namespace {
+
+const catalogue::Transistor &part(const char *name)
+{
+    static const catalogue::Read read = catalogue::readEmbedded();
+    const QList<const catalogue::Transistor *> found = read.catalogue->find(QString::fromUtf8(name));
+    if (found.size() != 1)
+        throw std::runtime_error(name);
+    return *found.first();
+}
+
+QList<Requirement> requirements(const char *form, const QHash<QString, double> &stored)
+{
+    return requirementsOf(QString::fromLatin1(form), [&](const char *name) -> std::optional<double> {
+        const auto it = stored.constFind(QString::fromLatin1(name));
+        return it == stored.constEnd() ? std::nullopt : std::optional<double>(*it);
+    });
+}
+
+} // namespace
+
+// The astable worked example after step 6: Q = 5, f21б ≥ 2 МГц, Ек = 12 V,
+// Uкб ≥ 12 V (step 2's figure), h21э ≥ 35, Rк = 1 kΩ.
+const QHash<QString, double> kAstable{{"h21e_min", 35}, {"f21b_min", 2e6}, {"Ukb_max", 12}, {"Ek", 12}, {"Rk", 1000}};
+
+TEST(Requirements, FromWhatTheStepsStoredInEachCalculator)
+{
+    QList<Requirement> r = requirements("Form2", kAstable);
+    ASSERT_EQ(r.size(), 5);
+    EXPECT_EQ(describe(r[0], u','), QStringLiteral("h21э не менее 35"));
+    EXPECT_EQ(describe(r[1], u','), QStringLiteral("граничная частота не менее 2 МГц"));
+    EXPECT_EQ(describe(r[3], u','), QStringLiteral("ток насыщения Ек/Rк = 12 мА"));
+    EXPECT_EQ(describe(r[4], u','), QStringLiteral("обратное Uэб ≈ Ек = 12 В"));
+    // The controlled-bias astable's load is R'к + R''к, both needed.
+    r = requirements("Form4", {{"Ek", 12}, {"Rk_p", 500}, {"Rk_pp", 500}});
+    ASSERT_EQ(r.size(), 2);
+    EXPECT_EQ(r[0].need, Need::Saturation);
+    EXPECT_DOUBLE_EQ(r[0].value, 12);
+    EXPECT_EQ(requirements("Form4", {{"Ek", 12}, {"Rk_p", 500}}).size(), 1); // R''к not yet: Uэб only
+    // The monostables do not drive a base about Ек in reverse; Rк2 is their load.
+    r = requirements("Form5", {{"Ek", 15}, {"Rk2", 1000}, {"h21e_min", 0}});
+    ASSERT_EQ(r.size(), 1);
+    EXPECT_EQ(r[0].need, Need::Saturation);
+    EXPECT_DOUBLE_EQ(r[0].value, 15);
+    // Nothing computed yet: nothing to meet.
+    EXPECT_TRUE(requirements("Form6", {}).isEmpty());
+}
+
+struct CheckCase {
+    const char *name;
+    const char *part;
+    QStringList failed; // needs not met, in the requirements' order
+    QString firstWhy;   // the reason for the first of them
+};
+
+class CheckTest : public ::testing::TestWithParam<CheckCase> {};
+
+TEST_P(CheckTest, EachRequirementMetOrWhyNot)
+{
+    const CheckCase &c = GetParam();
+    QStringList failed;
+    QString why;
+    for (const Verdict &v : check(part(c.part), requirements("Form2", kAstable), u',')) {
+        if (v.met)
+            continue;
+        failed << needName(v.need);
+        if (why.isEmpty())
+            why = v.why;
+    }
+    EXPECT_EQ(failed, c.failed);
+    EXPECT_EQ(why, c.firstWhy);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Parts, CheckTest,
+    ::testing::Values(
+        // Silicon, complete data: only the reverse voltage fails.
+        CheckCase{"silicon_reverse_voltage", "2N3904", {"Uэб"},
+                  "Uэб max = 6 В, нужно не менее 12 В: эмиттерный переход будет пробиваться обратным напряжением"},
+        // МП42: fh21э 2 МГц times h21э 20 is 40 МГц; h21э 20 < 35; its data give no Uкб or Uэб max.
+        CheckCase{"germanium_low_gain", "МП42", {"h21э", "Uкб", "Uэб"}, "h21э min = 20, нужно не менее 35: мало усиление"},
+        CheckCase{"figure_not_published", "КТ361Б", {"h21э", "fгр", "Uэб"},
+                  "h21э min не указан в данных (нужно не менее 35)"}),
+    [](const auto &info) { return std::string(info.param.name); });
+
+TEST(Boxes, APartFillsTheBlockInTheBoxesUnits)
+{
+    const Boxes *astable = boxesFor(u"Form2");
+    ASSERT_NE(astable, nullptr);
+    EXPECT_EQ(boxesFor(u"Form3"), nullptr); // the timing window has no transistor block
+    QHash<QString, QString> texts;
+    for (const auto &[box, text] : boxTexts(*astable, part("МП42"), u','))
+        texts.insert(box, text);
+    EXPECT_EQ(texts.value("Edit10"), QStringLiteral("0,15")); // the pulse maximum, 150 mA, in А
+    EXPECT_EQ(texts.value("Edit11"), QStringLiteral("15"));   // мкА
+    EXPECT_EQ(texts.value("Edit12"), QStringLiteral("20"));
+    EXPECT_EQ(texts.value("Edit13"), QStringLiteral("40")); // fh21э 2 МГц times h21э min 20
+    EXPECT_EQ(texts.value("Edit14"), QString());            // not published: left empty
+    texts.clear();
+    for (const auto &[box, text] : boxTexts(*boxesFor(u"Form5"), part("2N3904"), u'.'))
+        texts.insert(box, text);
+    EXPECT_EQ(texts.value("Edit5"), QStringLiteral("0.2")); // no pulse figure: the continuous 200 mA
+    EXPECT_EQ(texts.value("Edit10"), QStringLiteral("300"));
+}
