@@ -1,5 +1,8 @@
 #include "app/document.h"
 
+#include "app/transistorchoice.h"
+#include "core/files.h"
+
 #include <QAction>
 #include <QApplication>
 #include <QClipboard>
@@ -59,7 +62,7 @@ designfile::Schema schemaOf(StepWindow &window)
 
 designfile::Design designOf(StepWindow &window)
 {
-    designfile::Design design{window.objectName(), {}, {}, {}, decimalSeparator(), std::nullopt};
+    designfile::Design design{window.objectName(), {}, {}, {}, decimalSeparator(), std::nullopt, {}};
     for (const Control &c : window.controls().table()) {
         if (c.kind == Kind::Input)
             design.inputs.append({QString::fromLatin1(c.name), window.controls().edit(c.name)->text()});
@@ -69,6 +72,7 @@ designfile::Design designOf(StepWindow &window)
     for (const StoredRef &s : window.storedValues())
         design.stored.append({QString::fromLatin1(s.name), s.value->value()});
     design.runs = window.procedure().runs();
+    design.transistor = chosenTransistor(&window);
     return design;
 }
 
@@ -76,6 +80,7 @@ void applyDesign(StepWindow &window, const designfile::Design &design)
 {
     for (const auto &[name, text] : design.inputs)
         window.controls().edit(name.toLatin1().constData())->setText(text);
+    restoreTransistor(&window, design.transistor); // after the boxes: they are the part's as saved
     for (const auto &[name, text] : design.results)
         window.setResult(name.toLatin1().constData(), text);
     for (const auto &[name, value] : design.stored)
@@ -207,6 +212,10 @@ StepWindow *Document::open(const QString &path, bool askFirst)
     applyDesign(*target, design);
     document->markSaved(path);
     showWindow(target);
+    if (!design.transistor.isEmpty() && chosenTransistor(target).isEmpty())
+        showNoticeBox(target, QStringLiteral("В файле %1 выбран транзистор %2, которого нет в каталоге этой программы: "
+                                             "его данные в полях оставлены как свои")
+                                  .arg(quoted(path), quotedFromFile(design.transistor)));
     if (converted > 0)
         showNoticeBox(target, QStringLiteral("Файл %1 записан с десятичным разделителем «%2», а здесь принят «%3»: "
                                              "в числах полей ввода и результатов «%2» заменён на «%3»")

@@ -105,14 +105,15 @@ void chooseTransistor(StepWindow *window, const catalogue::Transistor &part)
     if (!choice || !boxes)
         return;
     QHash<QLineEdit *, QString> filled;
-    choice->filling = true;
-    for (const auto &[box, text] : choice::boxTexts(*boxes, part, decimalSeparator())) {
-        QLineEdit *edit = window->controls().edit(box.toLatin1().constData());
-        edit->setText(text);
-        filled.insert(edit, text);
-    }
-    choice->filling = false;
+    for (const auto &[box, text] : choice::boxTexts(*boxes, part, decimalSeparator()))
+        filled.insert(window->controls().edit(box.toLatin1().constData()), text);
+    // Named first, so that whatever follows the boxes' changes (the title's
+    // mark, the out-of-date steps) sees the part.
     choice->set(part.name, filled);
+    choice->filling = true;
+    for (auto it = filled.cbegin(); it != filled.cend(); ++it)
+        it.key()->setText(it.value());
+    choice->filling = false;
 }
 
 bool restoreTransistor(StepWindow *window, const QString &name)

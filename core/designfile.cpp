@@ -24,6 +24,9 @@ const QString kResultsKey = QStringLiteral("results");
 const QString kStoredKey = QStringLiteral("stored");
 const QString kDecimalKey = QStringLiteral("separator"); // sorts after "format", which files start with
 const QString kRunsKey = QStringLiteral("steps");
+// The chosen catalogue transistor: optional in any version, written only when
+// a part is chosen, so that files without one stay as they were.
+const QString kTransistorKey = QStringLiteral("transistor");
 
 
 // Reads the object `key` of `root`: every name of `names` must be there and
@@ -144,7 +147,7 @@ QString readRuns(const QJsonValue &value, const Schema &schema, QList<StepRun> &
 bool Design::operator==(const Design &other) const
 {
     if (window != other.window || decimal != other.decimal || inputs != other.inputs || results != other.results
-        || runs != other.runs || stored.size() != other.stored.size())
+        || runs != other.runs || transistor != other.transistor || stored.size() != other.stored.size())
         return false;
     for (qsizetype i = 0; i < stored.size(); ++i)
         if (stored[i].first != other.stored[i].first
@@ -225,6 +228,8 @@ Written toJson(const Design &design)
         }
         root.insert(kRunsKey, runs);
     }
+    if (!design.transistor.isEmpty())
+        root.insert(kTransistorKey, design.transistor);
     root.insert(kWindowKey, design.window);
     root.insert(kInputsKey, inputs);
     root.insert(kResultsKey, results);
@@ -261,7 +266,7 @@ Read fromJson(const QByteArray &bytes, std::span<const Schema> windows)
     if (version.toDouble() >= 3)
         keys << kRunsKey;
     for (const QString &key : root.keys())
-        if (!keys.contains(key))
+        if (!keys.contains(key) && key != kTransistorKey)
             return refuse(QStringLiteral("неизвестное поле %1").arg(quotedFromFile(key)));
     for (const QString &key : keys)
         if (!root.contains(key))
@@ -286,6 +291,15 @@ Read fromJson(const QByteArray &bytes, std::span<const Schema> windows)
         if (!separator)
             return refuse(QStringLiteral("поле %1 должно быть одним знаком — десятичным разделителем").arg(quotedFromFile(kDecimalKey)));
         design.decimal = decimal[0];
+    }
+
+    if (root.contains(kTransistorKey)) {
+        const QJsonValue name = root.value(kTransistorKey);
+        if (!name.isString() || name.toString().trimmed().isEmpty() || name.toString().size() > kMaxTransistorLength)
+            return refuse(QStringLiteral("поле %1 должно быть названием транзистора не длиннее %2 знаков")
+                              .arg(quotedFromFile(kTransistorKey))
+                              .arg(kMaxTransistorLength));
+        design.transistor = name.toString();
     }
 
     QStringList boxNames;

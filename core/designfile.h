@@ -24,6 +24,7 @@ inline constexpr int kVersion = 3;  // 2 adds the decimal separator the texts we
 inline constexpr qint64 kMaxFileSize = 1 << 20;   // 1 MiB
 inline constexpr qsizetype kMaxResultLength = 1000;
 inline constexpr char kSuffix[] = "korvant";
+inline constexpr qsizetype kMaxTransistorLength = 60;
 
 // The state of one calculator window, in the order of its description.
 struct Design {
@@ -33,6 +34,7 @@ struct Design {
     QList<std::pair<QString, double>> stored;     // stored value, its double
     QChar decimal;                                // the separator the texts were typed with; null: not known
     std::optional<QList<StepRun>> runs;           // what each step that ran used, in the order they ran; none: not kept
+    QString transistor;                           // the chosen catalogue part's name; empty: the user's own data
 
     // Stored values compare by their bits (so -0 differs from 0).
     bool operator==(const Design &other) const;

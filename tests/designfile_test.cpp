@@ -53,7 +53,8 @@ Design sample()
             {{QStringLiteral("Label10"), QStringLiteral("0,866025403784439 A")}},
             {{QStringLiteral("T"), -0.0}, {QStringLiteral("Q"), 0.1 + 0.2}},
             u',',
-            runs};
+            runs,
+            {}};
 }
 
 // The sample file with its steps' runs replaced by `runs`.
@@ -259,11 +260,45 @@ TEST(DesignFile, RefusesBrokenFiles)
     }
 }
 
+// The chosen catalogue transistor comes back as saved; a file without one is
+// written as before (older files open, custom data stay custom), and a broken
+// name is refused.
+TEST(DesignFile, KeepsTheChosenTransistor)
+{
+    Design d = sample();
+    d.transistor = QStringLiteral("КТ361Б");
+    const QByteArray bytes = toJson(d).bytes;
+    EXPECT_TRUE(bytes.contains("\"transistor\": \"КТ361Б\"")) << bytes.toStdString();
+    const Read read = fromJson(bytes, kSchemas);
+    ASSERT_TRUE(read.design) << read.error.toStdString();
+    EXPECT_EQ(read.design->transistor, QStringLiteral("КТ361Б"));
+    EXPECT_TRUE(*read.design == d);
+    EXPECT_EQ(toJson(*read.design).bytes, bytes);
+
+    EXPECT_FALSE(toJson(sample()).bytes.contains("transistor"));
+    EXPECT_TRUE(fromJson(toJson(sample()).bytes, kSchemas).design->transistor.isEmpty());
+    // Also in a version 1 file, which knows nothing else new.
+    QJsonObject old = QJsonDocument::fromJson(toJson(sample()).bytes).object();
+    old.remove(QStringLiteral("steps"));
+    old.remove(QStringLiteral("separator"));
+    old.insert(QStringLiteral("version"), 1);
+    old.insert(QStringLiteral("transistor"), QStringLiteral("МП42"));
+    EXPECT_EQ(fromJson(QJsonDocument(old).toJson(), kSchemas).design->transistor, QStringLiteral("МП42"));
+
+    for (const QJsonValue &bad : {QJsonValue(5), QJsonValue(QString()), QJsonValue(QStringLiteral("  ")),
+                                  QJsonValue(QString(61, u'К'))}) {
+        QJsonObject root = QJsonDocument::fromJson(bytes).object();
+        root.insert(QStringLiteral("transistor"), bad);
+        EXPECT_EQ(fromJson(QJsonDocument(root).toJson(), kSchemas).error,
+                  QStringLiteral("поле «transistor» должно быть названием транзистора не длиннее 60 знаков"));
+    }
+}
+
 // A design of another calculator is read against that calculator's names.
 TEST(DesignFile, ReadsAnyKnownWindow)
 {
     const Design other{QStringLiteral("Form5"), {{QStringLiteral("Edit21"), QString(32767, u'7')}}, {},
-                       {{QStringLiteral("Ek"), 12.0}}, u'.', QList<StepRun>{}};
+                       {{QStringLiteral("Ek"), 12.0}}, u'.', QList<StepRun>{}, {}};
     const Read read = fromJson(toJson(other).bytes, kSchemas);
     ASSERT_TRUE(read.design.has_value()) << read.error.toStdString();
     EXPECT_EQ(*read.design, other);
@@ -408,7 +443,7 @@ TEST(DesignFileSeparator, ConvertsNumbersOnly)
         {"0,866025403784439 A", "0.866025403784439 A"}, {"11,5...12,25 В", "11.5...12.25 В"}, {"2 МГц", "2 МГц"},
         {"да, насыщены", "да, насыщены"},
     };
-    Design d{QStringLiteral("Form2"), {}, {}, {}, u',', QList<StepRun>{{QStringLiteral("Button1"), {}, {}, {}, false}}};
+    Design d{QStringLiteral("Form2"), {}, {}, {}, u',', QList<StepRun>{{QStringLiteral("Button1"), {}, {}, {}, false}}, {}};
     for (const auto &b : boxes) {
         d.inputs.append({QStringLiteral("Edit"), b.typed});
         d.runs->front().boxes.append({QStringLiteral("Edit"), b.typed}); // as the step read them
