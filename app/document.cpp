@@ -2,6 +2,7 @@
 
 #include "app/transistorchoice.h"
 #include "core/files.h"
+#include "core/transistorchoice.h"
 
 #include <QAction>
 #include <QApplication>
@@ -106,6 +107,17 @@ report::Report reportOf(StepWindow &window, QDate date)
     };
     report::Report report = report::build(controls.table(), textOf, pictureOf(controls.table()), date);
     report.notice = report::outOfDateNotice(window.outOfDateInWords());
+    // Which transistors, and which form of the circuit: after the block of their data.
+    if (choice::boxesFor(window.objectName()) && !report.sections.isEmpty()) {
+        const report::Line line{{transistorsInWords(&window), false}};
+        bool placed = false;
+        for (report::Section &section : report.sections)
+            for (qsizetype i = 0; i < section.lines.size() && !placed; ++i)
+                if (!section.lines[i].isEmpty() && section.lines[i].first().text.startsWith(QStringLiteral("Параметры выбранных")))
+                    section.lines.insert(i + 1, line), placed = true;
+        if (!placed)
+            report.sections.first().lines.append(line);
+    }
     return report;
 }
 

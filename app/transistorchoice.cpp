@@ -142,4 +142,17 @@ QString chosenTransistor(const StepWindow *window)
     return window->property(kProperty).toString();
 }
 
+QString transistorsInWords(const StepWindow *window)
+{
+    const QString name = chosenTransistor(window);
+    const catalogue::Transistor *part = name.isEmpty() ? nullptr : sim::chosenPart(name);
+    if (!part)
+        return QStringLiteral("Транзисторы: данные введены вручную; схема p-n-p, как на рисунке.");
+    const bool npn = part->conduction == catalogue::Conduction::Npn;
+    return QStringLiteral("Транзисторы: %1 из каталога (%2); %3.")
+        .arg(part->name, sim::conductionName(npn),
+             npn ? QStringLiteral("схема зеркальна рисунку: питание +Ек, все полярности обратные")
+                 : QStringLiteral("схема как на рисунке"));
+}
+
 } // namespace korvant

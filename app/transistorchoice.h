@@ -29,4 +29,8 @@ bool restoreTransistor(StepWindow *window, const QString &name);
 // The chosen part's name, empty when custom.
 QString chosenTransistor(const StepWindow *window);
 
+// The report's line about the transistors: the part chosen or the user's own
+// data, and which form of the circuit the design uses.
+QString transistorsInWords(const StepWindow *window);
+
 } // namespace korvant
