@@ -120,7 +120,12 @@ TransistorDialog::TransistorDialog(const catalogue::Catalogue &catalogue, const 
             table_->selectRow(row);
         ++row;
     }
+    // The parts that meet most requirements first, in the catalogue's order among equals.
+    table_->sortItems(9, Qt::AscendingOrder);
     table_->setSortingEnabled(true);
+    table_->horizontalHeader()->setSortIndicator(9, Qt::AscendingOrder);
+    if (!chosen())
+        table_->selectRow(0);
     table_->resizeColumnsToContents();
     table_->horizontalHeader()->setStretchLastSection(true);
     layout->addWidget(table_, 1);

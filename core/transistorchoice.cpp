@@ -96,8 +96,9 @@ QList<Requirement> requirementsOf(QStringView form, const std::function<std::opt
         return v && *v > 0 && std::isfinite(*v) ? v : std::nullopt;
     };
     QList<Requirement> out;
+    // A gain is a whole number: "at least 34,78" is at least 35, as the window shows it.
     if (const auto h = value("h21e_min"))
-        out << Requirement{Need::H21e, *h};
+        out << Requirement{Need::H21e, std::ceil(*h)};
     if (const auto f = value("f21b_min"))
         out << Requirement{Need::Frequency, *f / 1e6};
     if (const auto u = value("Ukb_max"))
