@@ -147,6 +147,9 @@ const Figure kFigures[] = {
     // Multicomp 2N3906, V1.1
     {"2N3906", "ueb_max_V", [](const Transistor &t) { return t.uebMaxV; }, 5},
     {"2N3906", "h21e_min", [](const Transistor &t) { return t.h21eMin; }, 100},
+    // Boca Semiconductor 2N2906A, 2N2907A
+    {"2N2907A", "ueb_max_V", [](const Transistor &t) { return t.uebMaxV; }, 5},
+    {"2N2907A", "ikbo_uA", [](const Transistor &t) { return t.ikbouA; }, 0.01},
     // Philips BC546; BC547 (2004) and BC556; BC557 (1999)
     {"BC547B", "h21e_max", [](const Transistor &t) { return t.h21eMax; }, 450},
     {"BC547B", "h21e_test_I_mA", [](const Transistor &t) { return t.h21eTestCurrentmA; }, 2},

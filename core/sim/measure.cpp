@@ -174,9 +174,11 @@ Measurement measureMonostable(const Circuit &c, const Design &design, const Wave
         faults << QStringLiteral("сработали %1 запуска из %2").arg(fired).arg(kTriggers);
     else if (!agree)
         faults << QStringLiteral("длительности импульсов расходятся больше чем на 1 %");
+    // The voltages with their true signs: an n-p-n run is measured mirrored.
+    const double sign = design.npn ? -1 : 1;
     if (!saturated)
         faults << QStringLiteral("транзисторы не насыщаются: Uкэ2 = %1 В в исходном состоянии, Uкэ1 = %2 В в импульсе")
-                      .arg(shortNumber(vce2, sep, 3), fired ? shortNumber(vce1, sep, 3) : QStringLiteral("—"));
+                      .arg(shortNumber(sign * vce2, sep, 3), fired ? shortNumber(sign * vce1, sep, 3) : QStringLiteral("—"));
     if (!faults.isEmpty())
         m.failure = QStringLiteral("Схема работает не так, как рассчитана: %1.").arg(faults.join(QStringLiteral("; ")));
     return m;

@@ -4,14 +4,15 @@
 # itself, and each figure it prints must match the simulation window's table
 # (the driver's "sim KEY REQUIRED SIMULATED" lines) within 0.1 %; a figure the
 # table lacks ("—") must be printed as not measured.
-# Usage: run.sh DRIVER NAME (tests/export/NAME.ks, tests/data/designs/NAME.korvant)
+# Usage: run.sh DRIVER NAME [DESIGN] (tests/export/NAME.ks, tests/data/designs/DESIGN.korvant,
+# DESIGN being NAME unless given)
 set -u
-driver=$1 name=$2
+driver=$1 name=$2 design=${3:-$2}
 here=$(cd "$(dirname "$0")" && pwd)
 scratch=$(mktemp -d)
 trap 'rm -rf "$scratch"' EXIT
 cd "$scratch"
-cp "$here/../data/designs/$name.korvant" .
+cp "$here/../data/designs/$design.korvant" .
 LC_ALL=ru_RU.UTF-8 LANG=ru_RU.UTF-8 QT_QPA_PLATFORM=offscreen "$driver" "$here/$name.ks" >table.txt 2>driver.err || {
     echo "FAIL: $name.ks (exit $?)"; cat table.txt driver.err; exit 1
 }
