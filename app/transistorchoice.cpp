@@ -4,6 +4,7 @@
 #include "core/catalogue.h"
 #include "core/sim/part.h"
 #include "core/transistorchoice.h"
+#include "ui/accessible.h"
 #include "ui/stepwindow.h"
 
 #include <QAction>
@@ -37,6 +38,8 @@ public:
             label_->setFont(caption->font());
             label_->move(caption->geometry().right() + 12, caption->y());
             label_->hide();
+            setReadable(label_, false);
+            readAfter(label_, caption);
         }
         const choice::Boxes *boxes = choice::boxesFor(window->objectName());
         for (const char *box : {boxes->ikPulse, boxes->ikbo, boxes->h21e, boxes->fgr, boxes->tjMax}) {
@@ -53,6 +56,7 @@ public:
             label_->setText(QStringLiteral("Выбран: %1").arg(name));
             label_->adjustSize();
             label_->setVisible(!name.isEmpty());
+            setReadable(label_, !name.isEmpty());
         }
     }
 

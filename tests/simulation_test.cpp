@@ -856,7 +856,7 @@ TEST(Limits, LargestFiguresOfAnyTransistorAgainstThePart)
     EXPECT_EQ(rows["ic"].simulated, QStringLiteral("11,9 мА"));
     EXPECT_EQ(rows["ube"].tolerance, QStringLiteral("для сведения"));
     EXPECT_FALSE(rows["ube"].outside);
-    EXPECT_EQ(rows["ube"].judgement, QStringLiteral("транзистор не выбран, предел не известен"));
+    EXPECT_EQ(rows["ube"].judgement, QStringLiteral("предел не известен"));
 
     // A silicon part: the reverse voltage breaks its emitter junction down.
     Design silicon = *e.design;
@@ -867,10 +867,9 @@ TEST(Limits, LargestFiguresOfAnyTransistorAgainstThePart)
     EXPECT_EQ(rows["ube"].procedure, QStringLiteral("5 В"));
     EXPECT_TRUE(rows["ube"].outside);
     EXPECT_EQ(rows["ube"].ratio, QStringLiteral("2,24"));
-    EXPECT_EQ(rows["ube"].judgement,
-              QStringLiteral("больше допустимого на 124 %: эмиттерный переход пробивается (Uэб max)"));
+    EXPECT_EQ(rows["ube"].judgement, QStringLiteral("на 124 % выше: пробой эмиттерного перехода"));
     EXPECT_FALSE(rows["uce"].outside);
-    EXPECT_EQ(rows["uce"].judgement, QStringLiteral("не больше допустимого"));
+    EXPECT_EQ(rows["uce"].judgement, QStringLiteral("в пределах"));
     EXPECT_EQ(rows["ic"].procedure, QStringLiteral("200 мА"));
 
     // МП42: no Uэб max in its data; the pulse current is the limit.
@@ -880,10 +879,10 @@ TEST(Limits, LargestFiguresOfAnyTransistorAgainstThePart)
     for (const TableRow &r : limitRows(germanium, m, u','))
         rows.insert(r.key, r);
     EXPECT_FALSE(rows["ube"].outside);
-    EXPECT_EQ(rows["ube"].judgement, QStringLiteral("предел не указан в данных МП42"));
+    EXPECT_EQ(rows["ube"].judgement, QStringLiteral("нет предела в данных"));
     EXPECT_EQ(rows["uce"].procedure, QStringLiteral("15 В"));
-    EXPECT_EQ(rows["ic"].procedure, QStringLiteral("150 мА"));
-    EXPECT_EQ(rows["ic"].tolerance, QStringLiteral("не более импульсного предела"));
+    EXPECT_EQ(rows["ic"].procedure, QStringLiteral("150 мА (имп.)"));
+    EXPECT_EQ(rows["ic"].tolerance, QStringLiteral("не более предела"));
 
     // Traces without the limits' vectors (an older reader's): nothing is added.
     Measurement none;
@@ -899,7 +898,10 @@ TEST(Limits, ExportedDeckSavesTheCurrentsAndPrintsTheFigures)
     Design npn = *followerExample().extract("Form6").design;
     usePart(npn, *chosenPart(QStringLiteral("2N3904")));
     const QString control = measureControl(circuit, npn);
-    EXPECT_TRUE(control.startsWith(QStringLiteral(".control\nsave all @q3[ic] v(vee) @q1[ic] v(b1) @q2[ic]\nrun\n")));
+    EXPECT_TRUE(control.startsWith(QStringLiteral(".control\nrun\n")));
+    const QString exported = exportedDeck(circuit, npn, buildDeck(circuit, npn, 20));
+    EXPECT_TRUE(exported.contains(QStringLiteral("\n.save all @q3[ic] v(vee) @q1[ic] v(b1) @q2[ic]\n.control\nrun\n")))
+        << exported.toStdString();
     EXPECT_TRUE(control.contains(QStringLiteral("let kv_v_c2 = -v(c2)\n")));
     EXPECT_TRUE(control.contains(QStringLiteral("let kv_x = vecmax(((-v(b1)) - (-v(e))) * kv_lim - kv_big * (1 - kv_lim))")))
         << control.toStdString();

@@ -448,6 +448,17 @@ void installAccessibility()
 void markResult(QLabel *label) { label->setProperty(kResult, true); }
 void markLink(QLabel *label) { label->setProperty(kLink, true); }
 void hideFromReaders(QWidget *widget) { widget->setProperty(kUnread, true); }
+void setReadable(QWidget *widget, bool readable) { widget->setProperty(kUnread, !readable); }
+
+void readAfter(QWidget *widget, QWidget *before)
+{
+    QWidget *form = widget->parentWidget();
+    QObjectList order = form->property(kOrder).value<QObjectList>();
+    order.removeAll(widget);
+    const qsizetype at = order.indexOf(before);
+    order.insert(at < 0 ? order.size() : at + 1, widget);
+    form->setProperty(kOrder, QVariant::fromValue(order));
+}
 
 void setReadingOrder(QWidget *form, const QList<QWidget *> &order)
 {

@@ -22,6 +22,9 @@ void installAccessibility();
 void markResult(QLabel *label); // named after its caption and what it shows
 void markLink(QLabel *label);   // a link: Return, Space or a reader's press opens it (linkActivated)
 void hideFromReaders(QWidget *widget); // holds nothing to read: left out of the tree
+void setReadable(QWidget *widget, bool readable); // in or out of the tree as what it holds changes
+// A widget added to a form after its reading order was set: read right after `before`.
+void readAfter(QWidget *widget, QWidget *before);
 // The order a screen reader meets a form's controls in; others follow.
 void setReadingOrder(QWidget *form, const QList<QWidget *> &order);
 

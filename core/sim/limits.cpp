@@ -22,9 +22,9 @@ struct LimitRow {
 
 const LimitRow kRows[] = {
     {"ube", "Обратное напряжение база — эмиттер Uэб", limit::kUeb, " В", 1,
-     "эмиттерный переход пробивается (Uэб max)"},
-    {"uce", "Напряжение коллектор — эмиттер Uкэ", limit::kUke, " В", 1, "возможен пробой коллектора (Uкэ max)"},
-    {"ic", "Ток коллектора Iк, пиковый", limit::kIk, " мА", 1e3, "транзистор перегружен по току (Iк max)"},
+     "пробой эмиттерного перехода"},
+    {"uce", "Напряжение коллектор — эмиттер Uкэ", limit::kUke, " В", 1, "пробой коллектора"},
+    {"ic", "Ток коллектора Iк, пиковый", limit::kIk, " мА", 1e3, "перегрузка по току"},
 };
 
 QString vectorOf(const QString &node)
@@ -136,24 +136,24 @@ QList<TableRow> limitRows(const Design &design, const Measurement &m, QChar sepa
         const bool known = design.has(row.limit);
         const double limit = design.value(row.limit);
         r.procedure = known ? shortNumber(limit * row.scale, separator) + unit : none;
-        r.tolerance = design.part.isEmpty() ? QStringLiteral("для сведения")
-                      : pulse               ? QStringLiteral("не более импульсного предела")
-                                            : QStringLiteral("не более предела");
+        if (known && pulse)
+            r.procedure += QStringLiteral(" (имп.)");
+        r.tolerance = design.part.isEmpty() ? QStringLiteral("для сведения") : QStringLiteral("не более предела");
         r.simulated = simulated != m.values.constEnd() ? shortNumber(*simulated * row.scale, separator) + unit : none;
         r.ratio = none;
         if (simulated == m.values.constEnd()) {
             r.judgement = QStringLiteral("не измерено");
         } else if (design.part.isEmpty()) {
-            r.judgement = QStringLiteral("транзистор не выбран, предел не известен");
+            r.judgement = QStringLiteral("предел не известен"); // no part chosen
         } else if (!known) {
-            r.judgement = QStringLiteral("предел не указан в данных %1").arg(design.part);
+            r.judgement = QStringLiteral("нет предела в данных");
         } else {
             const double ratio = *simulated / limit;
             r.ratio = shortNumber(ratio, separator, 3);
             r.outside = ratio > 1;
-            r.judgement = r.outside ? QStringLiteral("больше допустимого на %1 %: %2")
+            r.judgement = r.outside ? QStringLiteral("на %1 % выше: %2")
                                           .arg(shortNumber((ratio - 1) * 100, separator, 3), QString::fromUtf8(row.exceeded))
-                                    : QStringLiteral("не больше допустимого");
+                                    : QStringLiteral("в пределах");
         }
         rows << r;
     }
@@ -162,7 +162,7 @@ QList<TableRow> limitRows(const Design &design, const Measurement &m, QChar sepa
 
 QString limitSaves(const Circuit &circuit)
 {
-    return QStringLiteral("save all %1\n").arg(limitVectors(circuit).join(u' '));
+    return QStringLiteral(".save all %1\n").arg(limitVectors(circuit).join(u' '));
 }
 
 QString limitScript(const Circuit &circuit, const Design &design)

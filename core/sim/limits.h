@@ -34,7 +34,8 @@ void measureLimits(const Circuit &circuit, const Design &design, const Waves &wa
 QList<TableRow> limitRows(const Design &design, const Measurement &m, QChar separator);
 
 // The same figures measured by ngspice's script language in an exported deck:
-// the lines "save" needs before the run, and the lines that print "ube = …".
+// the ".save" card that keeps the currents besides every node, and the lines
+// of the control block that print "ube = …".
 QString limitSaves(const Circuit &circuit);
 QString limitScript(const Circuit &circuit, const Design &design);
 

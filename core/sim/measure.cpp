@@ -573,7 +573,6 @@ QString measureControl(const Circuit &circuit, const Design &design)
 {
     Script s(design);
     s.line(QStringLiteral(".control"));
-    s.line(limitSaves(circuit).trimmed());
     s.line(QStringLiteral("run"));
     s.line(QStringLiteral("* The figures of Korvant's simulation table, measured on this run as the program measures"));
     s.line(QStringLiteral("* them; seconds and volts."));
@@ -597,7 +596,7 @@ QString measureControl(const Circuit &circuit, const Design &design)
 
 QString exportedDeck(const Circuit &circuit, const Design &design, const Deck &deck)
 {
-    QString text = withControl(deck.netlist, measureControl(circuit, design));
+    QString text = withControl(deck.netlist, limitSaves(circuit) + measureControl(circuit, design));
     const qsizetype title = text.indexOf(u'\n') + 1;
     return text.insert(title, QStringLiteral("* Written by Korvant. \"ngspice -b FILE\" runs it and prints the figures of "
                                              "the simulation window's table\n* (seconds, volts); the circuit above "

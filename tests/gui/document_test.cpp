@@ -406,6 +406,9 @@ private slots:
             "Период следования импульсов Т = 50 мкс\n"
             "Сопротивление нагрузки Rн = 10000 Ом\n"
             "Максимальная температура окружающей среды tокр = + 40 С\n"
+            // The block of the transistors' data shows nothing yet: which
+            // transistors and which form of the circuit go with the requirements.
+            "Транзисторы: данные введены вручную; схема p-n-p, как на рисунке.\n"
             "\n"
             "Шаг 1\n"
             "Скважность импульса Q = 5\n"

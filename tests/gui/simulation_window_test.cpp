@@ -164,7 +164,7 @@ private slots:
         QVERIFY(waitDone(sim));
         QCOMPARE(sim->failure(), QString());
         const auto *table = sim->findChild<QTableWidget *>(QStringLiteral("results"));
-        QCOMPARE(table->rowCount(), 6);
+        QCOMPARE(table->rowCount(), 9); // six of the procedure, three of the transistors' limits
         QCOMPARE(table->item(0, 0)->text(), QStringLiteral("Длительность импульса tи1"));
         QCOMPARE(table->item(0, 1)->text(), QStringLiteral("10 мкс"));
         // Each row's tolerance and its mark, in words.
@@ -329,7 +329,7 @@ private slots:
         const auto box = scenario::runAnswering([sim] { QTest::keyClick(sim, Qt::Key_F5); });
         QVERIFY(box && box->text.startsWith(QStringLiteral("Результаты некоторых шагов устарели")));
         QVERIFY(!sim->busy()); // the last run's results stay
-        QCOMPARE(sim->rows().size(), 6);
+        QCOMPARE(sim->rows().size(), 9);
         w->controls().edit("Edit12")->setText(QStringLiteral("70"));
         scenario::runAnswering([w] { w->recalculate(); });
         sim->activateWindow();
