@@ -1,0 +1,130 @@
+// «Подобрать транзистор…» in a calculator window: the dialog finds a part by
+// its name in either alphabet, sorts by any column, shows why a part fails;
+// choosing fills the boxes and names the part; typing into a box the part
+// filled makes the data the user's own, typing into one it left empty does not.
+#include "app/transistorchoice.h"
+#include "app/transistordialog.h"
+#include "core/sim/part.h"
+#include "calculators/unit2.h"
+#include "testutil.h"
+
+#include <QHeaderView>
+#include <QLabel>
+#include <QLineEdit>
+#include <QTableWidget>
+
+#include <algorithm>
+
+using namespace korvant;
+
+namespace {
+
+// The rows the dialog shows, by name, top to bottom.
+QStringList shownNames(const QTableWidget *table)
+{
+    QStringList names;
+    for (int r = 0; r < table->rowCount(); ++r)
+        if (!table->isRowHidden(r))
+            names << table->item(r, 0)->text();
+    return names;
+}
+
+// The astable worked example's requirements after step 4.
+const QList<choice::Requirement> kRequirements{{choice::Need::H21e, 35},
+                                               {choice::Need::Frequency, 2},
+                                               {choice::Need::Ukb, 24},
+                                               {choice::Need::Saturation, 12},
+                                               {choice::Need::ReverseUeb, 12}};
+
+} // namespace
+
+class TransistorChoiceTest : public QObject {
+    Q_OBJECT
+
+private slots:
+    void findsByNameInEitherAlphabet_data()
+    {
+        QTest::addColumn<QString>("typed");
+        QTest::addColumn<QStringList>("shown");
+        QTest::newRow("cyrillic family") << "кт361" << QStringList{"КТ361Б"};
+        QTest::newRow("latin family") << "KT361" << QStringList{"КТ361Б"};
+        QTest::newRow("latin with group") << "mp42b" << QStringList{"МП42Б"};
+        QTest::newRow("family of three") << "МП42" << QStringList{"МП42"}; // the exact name wins
+        QTest::newRow("none") << "KT999" << QStringList{};
+    }
+    void findsByNameInEitherAlphabet()
+    {
+        QFETCH(QString, typed);
+        QFETCH(QStringList, shown);
+        TransistorDialog dialog(*sim::shippedCatalogue(), kRequirements, QString(), nullptr);
+        auto *table = dialog.findChild<QTableWidget *>(QStringLiteral("transistors"));
+        dialog.findChild<QLineEdit *>(QStringLiteral("find"))->setText(typed);
+        QCOMPARE(shownNames(table), shown);
+        const QString details = dialog.findChild<QLabel *>(QStringLiteral("details"))->text();
+        if (shown.isEmpty()) {
+            QVERIFY(!dialog.chosen());
+            QCOMPARE(details, QStringLiteral("Транзистора с таким названием в каталоге нет."));
+        } else {
+            QCOMPARE(dialog.chosen()->name, shown.first());
+            QVERIFY2(details.startsWith(shown.first() + QStringLiteral(": ")), qPrintable(details));
+        }
+        dialog.findChild<QLineEdit *>(QStringLiteral("find"))->clear();
+        QCOMPARE(shownNames(table).size(), sim::shippedCatalogue()->entries().size());
+    }
+
+    // The parts meeting most requirements come first; any column sorts, a
+    // figure the data lack last; a failing part says why.
+    void sortsAndSaysWhy()
+    {
+        TransistorDialog dialog(*sim::shippedCatalogue(), kRequirements, QString(), nullptr);
+        auto *table = dialog.findChild<QTableWidget *>(QStringLiteral("transistors"));
+        QCOMPARE(table->item(0, 9)->text(), QStringLiteral("не выполнены: Uэб")); // none meets all: Uэб ≥ 12 V
+        table->sortItems(3, Qt::AscendingOrder); // h21э min by its number: 20 before 100 before 220
+        QCOMPARE(table->item(0, 3)->text(), QStringLiteral("20"));
+        QList<double> gains;
+        for (int r = 0; r < table->rowCount() && table->item(r, 3)->text() != u"—"; ++r)
+            gains << table->item(r, 3)->text().toDouble();
+        QVERIFY(std::is_sorted(gains.begin(), gains.end()));
+        QCOMPARE(gains.last(), 220); // BC557B
+        QCOMPARE(table->item(table->rowCount() - 1, 3)->text(), QStringLiteral("—"));
+        dialog.findChild<QLineEdit *>(QStringLiteral("find"))->setText(QStringLiteral("2N3906"));
+        const QString details = dialog.findChild<QLabel *>(QStringLiteral("details"))->text();
+        QVERIFY2(details.contains(QStringLiteral("Uэб max = 5 В, нужно не менее 12 В: эмиттерный переход будет "
+                                                 "пробиваться обратным напряжением")),
+                 qPrintable(details));
+        QVERIFY2(details.contains(QStringLiteral("выполнены: h21э, Uкб, Iкнас")), qPrintable(details));
+    }
+
+    void choosingThenTyping()
+    {
+        Program program;
+        StepWindow *w = program.windows().Form2;
+        w->show();
+        chooseTransistor(w, *sim::chosenPart(QStringLiteral("МП42")));
+        QCOMPARE(w->property("transistor").toString(), QStringLiteral("МП42"));
+        QCOMPARE(chosenTransistor(w), QStringLiteral("МП42"));
+        auto *label = w->findChild<QLabel *>(QStringLiteral("chosenTransistor"));
+        QVERIFY(label && label->isVisible());
+        QCOMPARE(label->text(), QStringLiteral("Выбран: МП42"));
+        QCOMPARE(w->controls().edit("Edit10")->text(), QStringLiteral("0,15"));
+        QCOMPARE(w->controls().edit("Edit13")->text(), QStringLiteral("40"));
+        QCOMPARE(w->controls().edit("Edit14")->text(), QString()); // not in its data
+
+        w->controls().edit("Edit14")->setText(QStringLiteral("85")); // the user fills what the data lack
+        QCOMPARE(chosenTransistor(w), QStringLiteral("МП42"));
+        w->controls().edit("Edit12")->setText(QStringLiteral("25")); // and changes what the part gave
+        QCOMPARE(chosenTransistor(w), QString());
+        QVERIFY(!label->isVisible());
+        QCOMPARE(w->controls().edit("Edit12")->text(), QStringLiteral("25"));
+        QCOMPARE(w->controls().edit("Edit10")->text(), QStringLiteral("0,15"));
+
+        // Choosing anew names the new part; an unknown name restores nothing.
+        chooseTransistor(w, *sim::chosenPart(QStringLiteral("2N3906")));
+        QCOMPARE(label->text(), QStringLiteral("Выбран: 2N3906"));
+        QVERIFY(!restoreTransistor(w, QStringLiteral("KT999")));
+        QCOMPARE(chosenTransistor(w), QString());
+    }
+};
+
+QTEST_MAIN(TransistorChoiceTest)
+#include "transistor_choice_test.moc"
