@@ -1,6 +1,6 @@
 #include "core/transistorchoice.h"
 
-#include "core/numbers.h"
+#include "core/sim/circuit.h"
 
 #include <cmath>
 
@@ -32,13 +32,10 @@ const Sources kSources[] = {
     {"Form6", {"Rk2", nullptr}, false},
 };
 
+// Figures as a handbook prints them: at most four significant digits.
 QString number(double v, QChar separator)
 {
-    // Figures as a handbook prints them: at most four significant digits.
-    if (v == 0 || !std::isfinite(v))
-        return formatNumber(v, separator);
-    const double scale = std::pow(10.0, 3 - int(std::floor(std::log10(std::fabs(v)))));
-    return formatNumber(std::round(v * scale) / scale, separator);
+    return sim::shortNumber(v, separator);
 }
 
 const char *unitOf(Need need)
