@@ -801,6 +801,11 @@ TEST(Part, TheDeckUsesTheChosenModelAndMirrorsAnNpnPart)
     const QString deck = buildDeck(circuit, pnp, 20).netlist;
     EXPECT_TRUE(deck.contains(QStringLiteral("\nQ1 c1 b1 e 2N3906\n"))) << deck.toStdString();
     EXPECT_TRUE(deck.contains(QStringLiteral("\n.model 2N3906 PNP(IS=1.41f"))) << deck.toStdString();
+    // The maker's model names no temperature: it is measured at 27 °C, not at the deck's TNOM.
+    EXPECT_TRUE(modelLine(pnp).endsWith(QStringLiteral(" TNOM=27)"))) << modelLine(pnp).toStdString();
+    Design ownTnom = pnp;
+    ownTnom.model = QStringLiteral(".model X PNP(IS=1f tnom = 25)");
+    EXPECT_EQ(modelLine(ownTnom), ownTnom.model);
     EXPECT_FALSE(deck.contains(QStringLiteral(" QP")));
     EXPECT_TRUE(deck.contains(QStringLiteral("\nVEK vee 0 DC -15\n")));
 

@@ -2,6 +2,8 @@
 
 #include "core/sim/deck.h"
 
+#include <QRegularExpression>
+
 namespace korvant::sim {
 
 namespace {
@@ -66,8 +68,15 @@ QString conductionName(bool npn)
 
 QString modelLine(const Design &design)
 {
-    if (!design.model.isEmpty())
-        return design.model;
+    if (!design.model.isEmpty()) {
+        // A maker's model is measured at SPICE's usual 27 °C unless it names
+        // another temperature; the deck's own TNOM is that of the fitted model.
+        static const QRegularExpression tnom(QStringLiteral("\\bTNOM\\s*="), QRegularExpression::CaseInsensitiveOption);
+        const qsizetype close = design.model.lastIndexOf(u')');
+        if (close < 0 || tnom.match(design.model).hasMatch())
+            return design.model;
+        return design.model.left(close) + QStringLiteral(" TNOM=27") + design.model.mid(close);
+    }
     auto n = [](double v) { return spiceNumber(v); };
     const double eg = design.has(kSiliconGap) ? design.value(kSiliconGap) : model::eg;
     return QStringLiteral(".model %1 %2(IS=%3 BF=%4 BR=%5 TF=%6 TR=%7 CJE=%8 CJC=%9 RB=%10 EG=%11 XTI=%12 TNOM=%13)")
