@@ -9,6 +9,7 @@
 #include "calculators/unit5.h"
 #include "calculators/unit6.h"
 #include "app/simmenu.h"
+#include "app/spreadmenu.h"
 
 #include <QApplication>
 #include <QEvent>
@@ -119,8 +120,10 @@ void Program::buildRest()
     windows_.Form5 = new TForm5;
     windows_.Form6 = new TForm6;
     attachDocuments(windows_.calculators());
-    for (StepWindow *w : windows_.calculators())
+    for (StepWindow *w : windows_.calculators()) {
         addSimulationMenu(w);
+        addSpreadMenu(w);
+    }
 }
 
 Program::~Program()
