@@ -193,7 +193,7 @@ SpreadWindow::SpreadWindow(QWidget *calculator) : QWidget(calculator, Qt::Window
 
     progress_ = new QProgressBar;
     progress_->setObjectName(QStringLiteral("progress"));
-    progress_->setFormat(QStringLiteral("%v из %m"));
+    progress_->setFormat(QString());
     progress_->setValue(0);
     timeLeft_ = new QLabel;
     timeLeft_->setObjectName(QStringLiteral("timeLeft"));
@@ -231,6 +231,8 @@ SpreadWindow::SpreadWindow(QWidget *calculator) : QWidget(calculator, Qt::Window
     auto *chartsBox = new QWidget;
     charts_ = new QGridLayout(chartsBox);
     charts_->setContentsMargins(0, 0, 0, 0);
+    charts_->setColumnStretch(0, 1);
+    charts_->setColumnStretch(1, 1);
     auto *worstTitle = new QLabel(QStringLiteral("Худшие прогоны (двойной щелчок открывает прогон в окне моделирования):"));
     worst_ = new QTableWidget(0, 4);
     worst_->setObjectName(QStringLiteral("worst"));
@@ -242,7 +244,7 @@ SpreadWindow::SpreadWindow(QWidget *calculator) : QWidget(calculator, Qt::Window
     worst_->setSelectionBehavior(QAbstractItemView::SelectRows);
     worst_->setWordWrap(true);
     worst_->horizontalHeader()->setStretchLastSection(true);
-    worst_->setMinimumHeight(220);
+    worst_->setMinimumHeight(320);
     connect(worst_, &QTableWidget::cellDoubleClicked, this,
             [this](int r, int) { openRun(worst_->item(r, 0)->data(Qt::UserRole).toInt()); });
     connect(new QShortcut(QKeySequence(Qt::Key_Return), worst_, nullptr, nullptr, Qt::WidgetShortcut), &QShortcut::activated,
@@ -440,6 +442,7 @@ void SpreadWindow::cancel()
 void SpreadWindow::onProgress()
 {
     const bool running = busy();
+    progress_->setFormat(QStringLiteral("%v из %m"));
     progress_->setRange(0, std::max(1, spread_->total()));
     progress_->setValue(spread_->finishedCount());
     const double left = spread_->secondsLeft();
@@ -526,7 +529,8 @@ void SpreadWindow::showResults()
         x->setTitleText(m.unit.trimmed());
         x->setLabelFormat(QStringLiteral("%.3g"));
         y->setRange(0, most * 1.1);
-        y->setLabelFormat(QStringLiteral("%d"));
+        y->setLabelFormat(QStringLiteral("%.0f"));
+        y->setTickCount(std::min(most, 4) + 2);
         y->setTitleText(QStringLiteral("прогонов"));
         chart->addAxis(x, Qt::AlignBottom);
         chart->addAxis(y, Qt::AlignLeft);
@@ -556,7 +560,7 @@ void SpreadWindow::showResults()
         bars->attachAxis(y);
         auto *view = new QChartView(chart);
         view->setRenderHint(QPainter::Antialiasing);
-        view->setMinimumHeight(230);
+        view->setMinimumSize(320, 260);
         view->setObjectName(QStringLiteral("histogram_%1").arg(m.key));
         charts_->addWidget(view, i / 2, i % 2);
         histograms_ << view;

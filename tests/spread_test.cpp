@@ -198,7 +198,8 @@ private slots:
         QCOMPARE(spread.parameters()[4].label, QStringLiteral("С1"));
     }
 
-    // The same seed gives the same runs, whatever the number of processes; another seed other runs.
+    // The same seed gives the same runs, whatever the number of processes and
+    // however many runs each takes in turn; another seed other runs.
     void sameSeedSameBytes()
     {
         const Design nominal = monostableExample();
@@ -207,11 +208,13 @@ private slots:
         settings.seed = 2026;
         settings.distribution = Distribution::Gaussian;
         QByteArray first;
-        for (int parallel : {2, 1}) {
+        for (auto [parallel, batch] : {std::pair{2, 3}, std::pair{1, 1}}) {
             settings.parallel = parallel;
+            settings.batch = batch;
             Spread spread(*circuitFor(u"Form5"), nominal, settings);
             QVERIFY(runToEnd(spread, Spread::Analysis::MonteCarlo));
             QCOMPARE(spread.summary().runs, 9);
+            QCOMPARE(spread.rerunCount(), 0); // every batch ran whole
             if (first.isEmpty())
                 first = spread.csv();
             else
@@ -347,6 +350,7 @@ private slots:
         const SpreadSummary s = spread.summary();
         QCOMPARE(s.runs, 4);
         QCOMPARE(s.failed, 3);
+        QCOMPARE(spread.rerunCount(), 3); // the batch ended at its limit; each run again alone
         QVERIFY(spread.runs().last().failure.contains(QStringLiteral("дольше")));
         QCOMPARE(spread.worstRuns(10).first(), 1);
         QCOMPARE(runFolders(), before);

@@ -390,7 +390,10 @@ void Spread::start(Analysis analysis)
     runs_.clear();
     reasons_.clear();
     next_ = finished_ = 0;
+    handling_ = 0;
+    reruns_ = 0;
     limit_ = 0;
+    cornersPlanned_ = false;
     cancelled_ = false;
     running_ = true;
     clock_.start();
@@ -441,7 +444,7 @@ void Spread::start(Analysis analysis)
 
 void Spread::startNext()
 {
-    while (running_ && !cancelled_ && next_ < phaseEnd_ && busy_.size() < parallel_) {
+    while (running_ && !cancelled_ && (!retry_.isEmpty() || next_ < phaseEnd_) && busy_.size() < parallel_) {
         Runner *runner = nullptr;
         for (Runner *r : std::as_const(runners_))
             if (!busy_.contains(r))
@@ -451,38 +454,106 @@ void Spread::startNext()
             connect(runner, &Runner::finished, this, [this, runner](const Runner::Result &r) { onRunFinished(runner, r); });
             runners_ << runner;
         }
-        launch(next_++, runner);
+        QList<int> indices;
+        if (!retry_.isEmpty()) {
+            indices << retry_.takeFirst();
+        } else {
+            // Batches from fixed places, so that the same runs go together whatever the processes.
+            const int end = std::min(phaseEnd_, next_ + std::max(1, settings_.batch));
+            while (next_ < end)
+                indices << next_++;
+        }
+        launch(indices, runner);
     }
-    if (running_ && busy_.isEmpty() && (cancelled_ || finished_ == total() || next_ >= total())) {
+    if (running_ && busy_.isEmpty() && (cancelled_ || (retry_.isEmpty() && next_ >= total()))) {
         running_ = false;
         emit finished();
     }
 }
 
-void Spread::launch(int index, Runner *runner)
+void Spread::launch(const QList<int> &indices, Runner *runner)
 {
-    const Deck deck = buildDeck(circuit_, designOf(index), temperatureOf(index));
-    if (index > 0) {
+    busy_.insert(runner, indices);
+    started_.insert(runner, clock_.nsecsElapsed());
+    if (indices.first() > 0) {
         Runner::Limits limits = runner->limits();
-        limits.seconds = limit_;
+        limits.seconds = limit_ * double(indices.size());
         limits.secondsPerStep = 0;
         runner->setLimits(limits);
     }
-    busy_.insert(runner, index);
-    started_.insert(runner, clock_.nsecsElapsed());
-    runner->setProperty("vectors", deck.vectors);
-    runner->start(runnable(deck), deck.file, deck.stop);
+    if (indices.size() == 1) {
+        const Deck deck = buildDeck(circuit_, designOf(indices.first()), temperatureOf(indices.first()));
+        vectors_ = deck.vectors;
+        runner->start(runnable(deck), deck.file, deck.stop);
+        return;
+    }
+    // One ngspice for the batch: each run's netlist given line by line, run,
+    // its traces written to a file of its own, and the circuit removed.
+    QString control = QStringLiteral(".control\nset wr_singlescale\nset wr_vecnames\nset numdgt=15\n");
+    QStringList files;
+    double stop = 0;
+    for (int index : indices) {
+        const Deck deck = buildDeck(circuit_, designOf(index), temperatureOf(index));
+        for (const QString &line : deck.netlist.split(u'\n', Qt::SkipEmptyParts))
+            control += QStringLiteral("circbyline %1\n").arg(line);
+        const QString file = QStringLiteral("run%1.txt").arg(index);
+        control += QStringLiteral("save %1\nrun\nwrdata %2 %1\ndestroy all\nremcirc\n").arg(measured().join(u' '), file);
+        files << file;
+        stop += deck.stop;
+    }
+    control += QStringLiteral("quit\n.endc\n");
+    runner->setOutputs(files);
+    runner->start(QStringLiteral("* Korvant: %1 runs\n").arg(indices.size()) + control + QStringLiteral(".end\n"),
+                  files.first(), stop);
 }
 
 void Spread::onRunFinished(Runner *runner, const Runner::Result &result)
 {
-    const int index = busy_.take(runner);
-    SpreadRun &run = runs_[index];
-    run.seconds = double(clock_.nsecsElapsed() - started_.take(runner)) / 1e9;
-    if (result.outcome == Runner::Outcome::Cancelled) {
-        startNext();
-        return;
+    const QList<int> indices = busy_.take(runner);
+    const double seconds = double(clock_.nsecsElapsed() - started_.take(runner)) / 1e9;
+    if (result.outcome != Runner::Outcome::Cancelled) {
+        if (indices.size() == 1) {
+            runs_[indices.first()].seconds = seconds;
+            record(indices.first(), result, result.output, vectors_);
+        } else {
+            for (qsizetype k = 0; k < indices.size(); ++k) {
+                if (runner->outputs().value(k).isEmpty()) {
+                    retry_ << indices[k];
+                    ++reruns_;
+                    continue;
+                }
+                runs_[indices[k]].seconds = seconds / double(indices.size());
+                record(indices[k], {Runner::Outcome::Done, {}, {}, {}, {}}, runner->outputs()[k], measured());
+            }
+            std::sort(retry_.begin(), retry_.end());
+        }
+        if (indices.first() == 0)
+            nominalDone(result.outcome == Runner::Outcome::NotFound || result.outcome == Runner::Outcome::TooBig);
+        if (analysis_ == Analysis::Corners && !cornersPlanned_ && phaseEnd_ > 1 && next_ >= phaseEnd_ &&
+            busy_.isEmpty() && retry_.isEmpty())
+            sensitivitiesDone();
     }
+    startNext();
+}
+
+QStringList Spread::measured() const
+{
+    // What the measures read: an astable's two collectors; a monostable's
+    // collectors and common emitter (measure.cpp).
+    QStringList nodes;
+    if (circuit_.kind == Kind::Astable)
+        nodes << QString::fromLatin1(circuit_.traces[0].node) << QString::fromLatin1(circuit_.traces[1].node);
+    else
+        nodes << QStringLiteral("c1") << QStringLiteral("c2") << QStringLiteral("e");
+    for (QString &n : nodes)
+        n = QStringLiteral("v(%1)").arg(n);
+    return nodes;
+}
+
+void Spread::record(int index, const Runner::Result &result, const QByteArray &output, const QStringList &written)
+{
+    SpreadRun &run = runs_[index];
+    const qint64 handlingFrom = clock_.nsecsElapsed();
     const Design design = designOf(index);
     run.done = true;
     if (result.outcome != Runner::Outcome::Done) {
@@ -492,7 +563,14 @@ void Spread::onRunFinished(Runner *runner, const Runner::Result &result)
             run.failure += u' ' + result.errors.first();
     } else {
         QString error;
-        const std::optional<Waves> waves = parseWaves(result.output, runner->property("vectors").toStringList(), &error);
+        std::optional<Waves> waves = parseWaves(output, written, &error);
+        if (waves && written != vectors_) {
+            // The columns in the places the measures look for them; the others are not read.
+            Waves all{waves->time, QList<QList<double>>(vectors_.size())};
+            for (qsizetype c = 0; c < written.size(); ++c)
+                all.values[vectors_.indexOf(written[c])] = waves->values[c];
+            waves = all;
+        }
         if (!waves) {
             run.failed = true;
             run.failure = QStringLiteral("Результаты ngspice не читаются: %1").arg(error);
@@ -514,14 +592,10 @@ void Spread::onRunFinished(Runner *runner, const Runner::Result &result)
         }
     }
     run.within = !run.failed && run.outside.isEmpty();
+    handling_ += clock_.nsecsElapsed() - handlingFrom;
     ++finished_;
     emit runFinished(index);
     emit progress(finished_, total());
-    if (index == 0)
-        nominalDone(result.outcome == Runner::Outcome::NotFound || result.outcome == Runner::Outcome::TooBig);
-    else if (analysis_ == Analysis::Corners && phaseEnd_ < total() && next_ == phaseEnd_ && busy_.isEmpty())
-        sensitivitiesDone();
-    startNext();
 }
 
 void Spread::nominalDone(bool hopeless)
@@ -562,6 +636,7 @@ void Spread::sensitivitiesDone()
                                                                                  : ends.join(QStringLiteral(", ")));
         }
     }
+    cornersPlanned_ = true;
     phaseEnd_ = total();
 }
 
@@ -586,6 +661,7 @@ void Spread::endAll()
     runners_.clear();
     busy_.clear();
     started_.clear();
+    retry_.clear();
     running_ = false;
 }
 

@@ -46,6 +46,9 @@ struct SpreadSettings {
     // Each run after the nominal one may take this many times the nominal run's
     // wall time, and never less than limitFloor seconds.
     double limitFactor = 20, limitFloor = 2;
+    // Runs one ngspice process takes in turn: its start costs as much as a
+    // short run. A run a batch leaves without traces is run again alone.
+    int batch = 25;
 };
 
 // Where the defaults come from: the series chosen in the calculator (empty:
@@ -138,6 +141,11 @@ public:
     double secondsLeft() const;
     // How long a run may take, seconds; 0 before the nominal run has ended.
     double runLimit() const { return limit_; }
+    // Seconds the program itself spent on the finished runs: reading their
+    // traces, measuring, judging.
+    double handlingSeconds() const { return double(handling_) / 1e9; }
+    // Runs a batch left without traces and that were run again alone.
+    int rerunCount() const { return reruns_; }
     // Why the corners are these: one line per corner.
     QStringList cornerReasons() const { return reasons_; }
 
@@ -161,8 +169,10 @@ signals:
 private:
     void plan(); // parameters and measures
     void startNext();
-    void launch(int index, Runner *runner);
+    void launch(const QList<int> &indices, Runner *runner);
     void onRunFinished(Runner *runner, const Runner::Result &result);
+    void record(int index, const Runner::Result &result, const QByteArray &output, const QStringList &written);
+    QStringList measured() const; // the vectors a batch writes
     void nominalDone(bool hopeless);
     void sensitivitiesDone();
     void endAll();
@@ -177,10 +187,15 @@ private:
     QList<SpreadRun> runs_;
     QStringList reasons_;
     QList<Runner *> runners_;
-    QHash<Runner *, int> busy_;
+    QHash<Runner *, QList<int>> busy_;
+    QList<int> retry_; // runs a batch left without traces, to run alone
+    QStringList vectors_; // the columns every run writes
+    bool cornersPlanned_ = false;
     QHash<Runner *, qint64> started_;
     QElapsedTimer clock_;
     Analysis analysis_ = Analysis::MonteCarlo;
+    qint64 handling_ = 0; // nanoseconds
+    int reruns_ = 0;
     int next_ = 0;      // the next run to start
     int phaseEnd_ = 0;  // runs before this one may start now
     int finished_ = 0;
