@@ -2,7 +2,6 @@
 
 #include "app/document.h"
 #include "app/simmenu.h"
-#include "simulation/spreadview.h"
 #include "ui/messagebox.h"
 #include "ui/placement.h"
 #include "ui/stepwindow.h"
@@ -17,6 +16,8 @@ namespace sim {
 
 namespace {
 
+SpreadViewFactory spreadFactory = nullptr;
+
 // Each calculator's analysis window, made on first use; the calculator's child.
 QHash<const StepWindow *, SpreadView *> &spreadViews()
 {
@@ -29,7 +30,9 @@ SpreadView *spreadViewOf(StepWindow *window)
     if (SpreadView *view = spreadViews().value(window))
         return view;
     QString error;
-    const auto make = reinterpret_cast<SpreadViewFactory>(librarySymbol("korvant_spread_view", &error));
+    if (!spreadFactory)
+        spreadFactory = reinterpret_cast<SpreadViewFactory>(librarySymbol("korvant_spread_view", &error));
+    const SpreadViewFactory make = spreadFactory;
     if (!make) {
         showErrorBox(window, QStringLiteral("Окно анализа разброса не загружено (библиотека korvant-simulation): %1\n"
                                             "Переустановите Korvant.")
@@ -72,6 +75,11 @@ void analyse(StepWindow *window, const Circuit &circuit)
 }
 
 } // namespace
+
+void setSpreadViewFactory(SpreadViewFactory factory)
+{
+    spreadFactory = factory;
+}
 
 SpreadChoices spreadChoicesOf(const QWidget *window)
 {

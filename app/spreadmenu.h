@@ -4,6 +4,7 @@
 #pragma once
 
 #include "core/sim/spread.h"
+#include "simulation/spreadview.h"
 
 class QWidget;
 
@@ -19,6 +20,10 @@ namespace sim {
 // The series and the catalogue part the calculator window names in its
 // properties "resistorSeries", "capacitorSeries" and "transistor".
 SpreadChoices spreadChoicesOf(const QWidget *window);
+
+// Makes the analysis windows with `factory` rather than the library (tests
+// that link the window in).
+void setSpreadViewFactory(SpreadViewFactory factory);
 
 } // namespace sim
 } // namespace korvant

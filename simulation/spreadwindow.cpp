@@ -120,6 +120,11 @@ SpreadWindow::SpreadWindow(QWidget *calculator) : QWidget(calculator, Qt::Window
     useSupply_ = check(QStringLiteral("&Питание Ек ±"), "useSupply");
     supplyTol_ = named(numberBox(6), "supplyTolerance");
     ikbo_ = check(QStringLiteral("&Iкбо следует за температурой (по модели транзистора)"), "ikboFollows");
+    // What a screen reader calls each box: the check box beside it says it only to the eye.
+    for (auto [edit, name] : {std::pair{tLow_, "Наименьшая температура, °C"}, {tHigh_, "Наибольшая температура, °C"},
+                              {rTol_, "Допуск резисторов, %"}, {cTol_, "Допуск конденсаторов, %"},
+                              {hLow_, "Наименьший h21э"}, {hHigh_, "Наибольший h21э"}, {supplyTol_, "Допуск питания, %"}})
+        edit->setAccessibleName(QString::fromUtf8(name));
     int row = 0;
     grid->addWidget(useTemperature_, row, 0);
     grid->addWidget(tLow_, row, 1);
@@ -494,7 +499,7 @@ void SpreadWindow::showResults()
 
     // The histograms, each with the requirement's band behind its bars.
     for (QChartView *v : std::as_const(histograms_))
-        v->deleteLater();
+        delete v; // not from within its own events: the refresh timer or the analysis calls here
     histograms_.clear();
     for (int i = 0; i < sum.figures.size(); ++i) {
         const SpreadMeasure &m = s.measures()[i];

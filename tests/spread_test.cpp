@@ -77,9 +77,11 @@ bool runToEnd(Spread &spread, Spread::Analysis analysis, int limitMs = 120'000)
     return done.count() > 0 || done.wait(limitMs);
 }
 
+// This program's run folders (other tests may run at the same time).
 QStringList runFolders()
 {
-    return QDir(QDir::tempPath()).entryList({QStringLiteral("korvant-sim-*")}, QDir::Dirs | QDir::NoDotAndDotDot);
+    return QDir(QDir::tempPath()).entryList({QStringLiteral("korvant-sim-%1-*").arg(QCoreApplication::applicationPid())},
+                                            QDir::Dirs | QDir::NoDotAndDotDot);
 }
 
 int parameterIndex(const Spread &s, const QString &key)
@@ -301,6 +303,7 @@ private slots:
         const Design nominal = astableExample();
         SpreadSettings settings = defaultSpreadSettings(nominal, {});
         settings.runs = 40;
+        settings.batch = 4; // many batches: some still go when the cancel comes
         {
             Spread spread(astableCircuit(), nominal, settings);
             QSignalSpy done(&spread, &Spread::finished);
