@@ -533,15 +533,20 @@ void SpreadWindow::showResults()
         x->setRange(lo, hi);
         x->setTitleText(m.unit.trimmed());
         x->setLabelFormat(QStringLiteral("%.3g"));
-        y->setRange(0, most * 1.1);
+        // Whole counts on the axis, about five of them.
+        const int step = std::max(1, (most + 4) / 5);
+        y->setRange(0, (most / step + 1) * step);
+        y->setTickType(QValueAxis::TicksDynamic);
+        y->setTickAnchor(0);
+        y->setTickInterval(step);
         y->setLabelFormat(QStringLiteral("%.0f"));
-        y->setTickCount(std::min(most, 4) + 2);
         y->setTitleText(QStringLiteral("прогонов"));
         chart->addAxis(x, Qt::AlignBottom);
         chart->addAxis(y, Qt::AlignLeft);
         if (band) {
             auto *upper = new QLineSeries, *lower = new QLineSeries;
-            *upper << QPointF(*m.low * m.scale, most * 1.1) << QPointF(*m.high * m.scale, most * 1.1);
+            const double top = (most / std::max(1, (most + 4) / 5) + 1) * std::max(1, (most + 4) / 5);
+            *upper << QPointF(*m.low * m.scale, top) << QPointF(*m.high * m.scale, top);
             *lower << QPointF(*m.low * m.scale, 0) << QPointF(*m.high * m.scale, 0);
             auto *area = new QAreaSeries(upper, lower);
             area->setName(QStringLiteral("допуск"));

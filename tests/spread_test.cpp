@@ -293,6 +293,12 @@ private slots:
         const SpreadSummary s = spread.summary();
         QCOMPARE(s.figures[0].max, longest.measures.value("ti"));
         QCOMPARE(s.figures[0].min, spread.runs()[2 + k].measures.value("ti"));
+        // The worst runs: those outside their bands first.
+        const QList<int> worst = spread.worstRuns(spread.total());
+        QCOMPARE(worst.size(), spread.total());
+        QVERIFY(s.within < s.runs);
+        for (int i = 0; i < worst.size(); ++i)
+            QCOMPARE(spread.runs()[worst[i]].within, i >= s.runs - s.within);
     }
 
     // A cancel keeps the finished runs and leaves no process and no folder; so
