@@ -544,7 +544,8 @@ void SpreadWindow::showResults()
         chart->addAxis(x, Qt::AlignBottom);
         chart->addAxis(y, Qt::AlignLeft);
         if (band) {
-            auto *upper = new QLineSeries, *lower = new QLineSeries;
+            // An area series does not own its lines: the chart does.
+            auto *upper = new QLineSeries(chart), *lower = new QLineSeries(chart);
             const double top = (most / std::max(1, (most + 4) / 5) + 1) * std::max(1, (most + 4) / 5);
             *upper << QPointF(*m.low * m.scale, top) << QPointF(*m.high * m.scale, top);
             *lower << QPointF(*m.low * m.scale, 0) << QPointF(*m.high * m.scale, 0);
@@ -556,7 +557,7 @@ void SpreadWindow::showResults()
             area->attachAxis(x);
             area->attachAxis(y);
         }
-        auto *outline = new QLineSeries;
+        auto *outline = new QLineSeries(chart);
         const double width = (hi - lo) / bins;
         *outline << QPointF(lo, 0);
         for (int b = 0; b < bins; ++b)
