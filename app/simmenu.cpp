@@ -32,19 +32,18 @@ QHash<const StepWindow *, View *> &views()
     return all;
 }
 
-// The library next to the program (the build tree), or where it is installed.
-ViewFactory loadFactory(QString *error)
+} // namespace
+
+// A symbol of the library next to the program (the build tree), or where it is installed.
+QFunctionPointer librarySymbol(const char *name, QString *error)
 {
-    if (factory)
-        return factory;
     const QDir bin(QCoreApplication::applicationDirPath());
     QStringList errors;
     for (const QString &dir : {bin.path(), bin.filePath(QStringLiteral(KORVANT_MODULE_DIR))}) {
         QLibrary library(QDir(dir).filePath(QStringLiteral("korvant-simulation")));
         if (library.load()) {
-            factory = reinterpret_cast<ViewFactory>(library.resolve("korvant_simulation_view"));
-            if (factory)
-                return factory; // the library stays loaded for the program's life
+            if (const QFunctionPointer symbol = library.resolve(name))
+                return symbol; // the library stays loaded for the program's life
         }
         errors << library.errorString();
     }
@@ -52,8 +51,17 @@ ViewFactory loadFactory(QString *error)
     return nullptr;
 }
 
-// Out-of-date results are never simulated silently: the user recalculates
-// first or does not simulate. False when the design is not up to date.
+namespace {
+
+ViewFactory loadFactory(QString *error)
+{
+    if (!factory)
+        factory = reinterpret_cast<ViewFactory>(librarySymbol("korvant_simulation_view", error));
+    return factory;
+}
+
+} // namespace
+
 bool upToDate(StepWindow *window)
 {
     const QStringList stale = window->outOfDateInWords();
@@ -72,6 +80,32 @@ bool upToDate(StepWindow *window)
     return box.clickedButton() == recalculate && window->recalculate() && window->outOfDateInWords().isEmpty();
 }
 
+View *viewOf(StepWindow *window, const Circuit &circuit)
+{
+    View *view = views().value(window);
+    if (!view) {
+        QString error;
+        const ViewFactory make = loadFactory(&error);
+        if (!make) {
+            showErrorBox(window, QStringLiteral("Окно моделирования не загружено (библиотека korvant-simulation): %1\n"
+                                                "Переустановите Korvant.")
+                                     .arg(error));
+            return nullptr;
+        }
+        view = make(window); // a child window: it ends with the calculator
+        views().insert(window, view);
+        QObject::connect(window, &QObject::destroyed, [window] { views().remove(window); });
+        // "Запустить" in the window reads the design again, as F5 here does.
+        // The calculator's own circuit: `circuit` may be a spread analysis's version of it.
+        view->setRunRequest([window, base = circuitFor(window->objectName()), given = &circuit] {
+            runGuarded(window, [&] { simulate(window, base ? *base : *given); });
+        });
+    }
+    const Document *document = Document::of(window);
+    view->setDesignFile(document ? document->filePath() : QString());
+    return view;
+}
+
 void simulate(StepWindow *window, const Circuit &circuit)
 {
     if (!upToDate(window))
@@ -81,29 +115,12 @@ void simulate(StepWindow *window, const Circuit &circuit)
         showErrorBox(window, e.problem);
         return;
     }
-    View *view = views().value(window);
-    if (!view) {
-        QString error;
-        const ViewFactory make = loadFactory(&error);
-        if (!make) {
-            showErrorBox(window, QStringLiteral("Окно моделирования не загружено (библиотека korvant-simulation): %1\n"
-                                                "Переустановите Korvant.")
-                                     .arg(error));
-            return;
-        }
-        view = make(window); // a child window: it ends with the calculator
-        views().insert(window, view);
-        QObject::connect(window, &QObject::destroyed, [window] { views().remove(window); });
-        // "Запустить" in the window reads the design again, as F5 here does.
-        view->setRunRequest([window, circuit = &circuit] { runGuarded(window, [&] { simulate(window, *circuit); }); });
-    }
-    const Document *document = Document::of(window);
-    view->setDesignFile(document ? document->filePath() : QString());
+    View *view = viewOf(window, circuit);
+    if (!view)
+        return;
     showWindow(view->widget());
     view->simulate(circuit, *e.design, window->caption());
 }
-
-} // namespace
 
 Extraction extractFrom(StepWindow *window, const Circuit &circuit)
 {

@@ -18,6 +18,20 @@ namespace sim {
 // transistors' data as typed in its boxes.
 Extraction extractFrom(StepWindow *window, const Circuit &circuit);
 
+// Out-of-date results are never simulated silently: the user recalculates
+// first or does not simulate. False when the design is not up to date.
+bool upToDate(StepWindow *window);
+
+// The calculator's simulation window, made on first use; null (after an
+// error box) when the library cannot be loaded.
+View *viewOf(StepWindow *window, const Circuit &circuit);
+
+// "Моделирование схемы…": the design read from the window and simulated.
+void simulate(StepWindow *window, const Circuit &circuit);
+
+// A symbol of the simulation library, loaded on first use; null with the reason.
+QFunctionPointer librarySymbol(const char *name, QString *error);
+
 // Makes the windows with `factory` rather than the library (tests that link
 // the window in).
 void setViewFactory(ViewFactory factory);

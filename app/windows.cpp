@@ -10,6 +10,7 @@
 #include "calculators/unit6.h"
 #include "app/simmenu.h"
 #include "app/transistorchoice.h"
+#include "app/spreadmenu.h"
 
 #include <QApplication>
 #include <QEvent>
@@ -123,6 +124,7 @@ void Program::buildRest()
     for (StepWindow *w : windows_.calculators()) {
         addSimulationMenu(w);
         addTransistorChoice(w);
+        addSpreadMenu(w);
     }
 }
 

@@ -6,6 +6,9 @@
 #include "app/document.h"
 #include "app/transistorchoice.h"
 #include "core/sim/part.h"
+#include "app/simmenu.h"
+#include "app/spreadmenu.h"
+#include "core/sim/spread.h"
 #include "ui/formbuilder.h"
 #include "ui/messagebox.h"
 #include "ui/stepwindow.h"
@@ -217,6 +220,8 @@ private:
                 return fatal(QStringLiteral("export takes netlist and a quoted file name"));
             return exportNetlist(words[2].text);
         }
+        if (command == u"spread")
+            return spread(words);
         if (command == u"expect")
             return expect(words);
         return fatal(QStringLiteral("unknown command %1").arg(command));
@@ -303,6 +308,144 @@ private:
         return true;
     }
 
+    // spread corners | montecarlo N SEED, and the settings over the window's
+    // defaults: temperature "LO" "HI", tolerance R|C|supply "PERCENT",
+    // h21e "LO" "HI", off temperature|R|C|h21e|supply|ikbo, distribution
+    // uniform|gauss, parallel N.
+    bool spread(const QList<Word> &words)
+    {
+        const auto plain = [&](qsizetype i) { return i < words.size() && !words[i].quoted; };
+        const auto number = [&](qsizetype i) -> std::optional<double> {
+            if (i >= words.size() || !words[i].quoted)
+                return std::nullopt;
+            try {
+                return double(parseNumber(words[i].text, decimalSeparator()).value());
+            } catch (const CalcError &) {
+                return std::nullopt;
+            }
+        };
+        const QString what = words.value(1).text;
+        if (!plain(1))
+            return fatal(QStringLiteral("spread takes corners, montecarlo or a setting"));
+        if (what == u"corners" && words.size() == 2)
+            return runSpread(sim::Spread::Analysis::Corners, 0, 0);
+        if (what == u"montecarlo" && words.size() == 4 && plain(2) && plain(3)) {
+            bool okRuns = false, okSeed = false;
+            const int runs = words[2].text.toInt(&okRuns);
+            const qulonglong seed = words[3].text.toULongLong(&okSeed);
+            if (!okRuns || runs < 1 || !okSeed)
+                return fatal(QStringLiteral("spread montecarlo takes a number of runs and a seed"));
+            return runSpread(sim::Spread::Analysis::MonteCarlo, runs, seed);
+        }
+        if ((what == u"temperature" || what == u"h21e") && words.size() == 4) {
+            const std::optional<double> lo = number(2), hi = number(3);
+            if (!lo || !hi)
+                return fatal(QStringLiteral("spread %1 takes two quoted numbers").arg(what));
+            const bool temperature = what == u"temperature";
+            spreadChanges_ << [=](sim::SpreadSettings &s) {
+                (temperature ? s.temperatureLow : s.h21eLow) = *lo;
+                (temperature ? s.temperatureHigh : s.h21eHigh) = *hi;
+                (temperature ? s.temperature : s.h21e) = true;
+            };
+            return true;
+        }
+        if (what == u"tolerance" && words.size() == 4 && plain(2)) {
+            const QString part = words[2].text;
+            const std::optional<double> percent = number(3);
+            if (!percent || (part != u"R" && part != u"C" && part != u"supply"))
+                return fatal(QStringLiteral("spread tolerance takes R, C or supply and a quoted number"));
+            spreadChanges_ << [=](sim::SpreadSettings &s) {
+                if (part == u"R")
+                    s.resistors = true, s.resistorTolerance = *percent;
+                else if (part == u"C")
+                    s.capacitors = true, s.capacitorTolerance = *percent;
+                else
+                    s.supply = true, s.supplyTolerance = *percent;
+            };
+            return true;
+        }
+        if (what == u"off" && words.size() == 3 && plain(2)) {
+            static const QStringList known{"temperature", "R", "C", "h21e", "supply", "ikbo"};
+            const QString which = words[2].text;
+            if (!known.contains(which))
+                return fatal(QStringLiteral("spread off takes one of %1").arg(known.join(u' ')));
+            spreadChanges_ << [=](sim::SpreadSettings &s) {
+                bool *flags[] = {&s.temperature, &s.resistors, &s.capacitors, &s.h21e, &s.supply, &s.ikboFollowsTemperature};
+                *flags[known.indexOf(which)] = false;
+            };
+            return true;
+        }
+        if (what == u"distribution" && words.size() == 3 && plain(2) &&
+            (words[2].text == u"uniform" || words[2].text == u"gauss")) {
+            const bool gauss = words[2].text == u"gauss";
+            spreadChanges_ << [=](sim::SpreadSettings &s) {
+                s.distribution = gauss ? sim::Distribution::Gaussian : sim::Distribution::Uniform;
+            };
+            return true;
+        }
+        if (what == u"parallel" && words.size() == 3 && plain(2) && words[2].text.toInt() > 0) {
+            const int n = words[2].text.toInt();
+            spreadChanges_ << [=](sim::SpreadSettings &s) { s.parallel = n; };
+            return true;
+        }
+        return fatal(QStringLiteral("unknown spread command or arguments"));
+    }
+
+    // Runs the analysis on the current calculator's design, as the analysis
+    // window would with these settings, and prints its summary.
+    bool runSpread(sim::Spread::Analysis analysis, int runs, quint64 seed)
+    {
+        StepWindow *window = calculator();
+        if (!window)
+            return false;
+        if (!staleSteps(window).isEmpty()) {
+            out(QStringLiteral("stale ") + quote(staleSteps(window)));
+            return true;
+        }
+        const sim::Circuit *circuit = sim::circuitFor(window->objectName());
+        if (!circuit)
+            return fatal(QStringLiteral("%1 has no simulation").arg(window->objectName()));
+        const sim::Extraction e = sim::extractFrom(window, *circuit);
+        if (!e.design) {
+            noteBox(ErrorBox{QStringLiteral("Korvant"), e.problem, Qt::PlainText, {}});
+            return true;
+        }
+        sim::SpreadSettings settings = sim::defaultSpreadSettings(*e.design, sim::spreadChoicesOf(window));
+        for (const auto &change : std::as_const(spreadChanges_))
+            change(settings);
+        if (analysis == sim::Spread::Analysis::MonteCarlo) {
+            settings.runs = runs;
+            settings.seed = seed;
+        }
+        sim::Spread spread(*circuit, *e.design, settings);
+        QEventLoop loop;
+        QObject::connect(&spread, &sim::Spread::finished, &loop, &QEventLoop::quit);
+        QTimer::singleShot(600'000, &loop, &QEventLoop::quit);
+        spread.start(analysis);
+        if (spread.isRunning())
+            loop.exec();
+        if (spread.isRunning())
+            return fatal(QStringLiteral("the analysis did not end within ten minutes"));
+        const QChar sep = decimalSeparator();
+        const sim::SpreadSummary summary = spread.summary();
+        for (qsizetype i = 0; i < summary.figures.size(); ++i) {
+            const sim::SpreadSummary::Figures &f = summary.figures[i];
+            const sim::SpreadMeasure &m = spread.measures()[i];
+            const auto figure = [&](double v) { return quote(f.count ? sim::spreadFigure(m, v, sep) : QStringLiteral("—")); };
+            out(QStringLiteral("spread %1 %2 %3 %4").arg(f.key, figure(f.min), figure(f.median), figure(f.max)));
+        }
+        out(QStringLiteral("yield ") + quote(sim::percentText(summary.yield(), sep)));
+        out(QStringLiteral("failed ") + quote(QString::number(summary.failed)));
+        spreadFigures_.clear();
+        for (qsizetype i = 0; i < summary.figures.size(); ++i)
+            if (summary.figures[i].count)
+                spreadFigures_.insert(summary.figures[i].key, {summary.figures[i].min * spread.measures()[i].scale,
+                                                               summary.figures[i].max * spread.measures()[i].scale});
+        spreadFigures_.insert(QStringLiteral("yield"), {summary.yield(), summary.yield()});
+        spreadFigures_.insert(QStringLiteral("failed"), {double(summary.failed), double(summary.failed)});
+        return true;
+    }
+
     // export netlist "FILE": what "Сохранить схему…" of the last simulation's window writes.
     bool exportNetlist(const QString &path)
     {
@@ -346,10 +489,45 @@ private:
         return true;
     }
 
+    // expect spread NAME "LO" "HI": the last analysis's minimum and maximum of
+    // NAME (in the unit it prints) lie in [LO, HI]; expect yield "LO" "HI" (per
+    // cent); expect failed "N".
+    bool expectSpread(const QList<Word> &words)
+    {
+        const bool named = words[1].text == u"spread";
+        const qsizetype first = named ? 3 : 2;
+        if (words.size() != first + (words[1].text == u"failed" ? 1 : 2) || (named && words[2].quoted))
+            return fatal(QStringLiteral("expect %1 takes %2").arg(words[1].text, named ? QStringLiteral("a name and two quoted numbers")
+                                                                  : words[1].text == u"failed" ? QStringLiteral("a quoted number")
+                                                                                                : QStringLiteral("two quoted numbers")));
+        const QString key = named ? words[2].text : words[1].text;
+        if (spreadFigures_.isEmpty())
+            return fatal(QStringLiteral("expect %1 needs a spread analysis before it").arg(words[1].text));
+        const auto found = spreadFigures_.constFind(key);
+        double lo = 0, hi = 0;
+        try {
+            lo = double(parseNumber(words[first].text, decimalSeparator()).value());
+            hi = words.size() > first + 1 ? double(parseNumber(words[first + 1].text, decimalSeparator()).value()) : lo;
+        } catch (const CalcError &) {
+            return fatal(QStringLiteral("expect %1: the bounds must be numbers").arg(words[1].text));
+        }
+        if (found == spreadFigures_.constEnd())
+            fail(QStringLiteral("spread %1: not measured").arg(key));
+        else if (!(found->first >= lo && found->second <= hi))
+            fail(QStringLiteral("spread %1: expected %2...%3, found %4...%5")
+                     .arg(key, words[first].text, words.value(first + 1, words[first]).text)
+                     .arg(found->first)
+                     .arg(found->second));
+        return true;
+    }
+
     bool expect(const QList<Word> &words)
     {
         if (words.size() >= 2 && !words[1].quoted && words[1].text == u"ratio")
             return expectRatio(words);
+        if (words.size() >= 2 && !words[1].quoted &&
+            (words[1].text == u"spread" || words[1].text == u"yield" || words[1].text == u"failed"))
+            return expectSpread(words);
         if (words.size() == 2 && !words[1].quoted && words[1].text == u"no-error") {
             if (lastError_)
                 fail(QStringLiteral("expected no error, found error %1 %2")
@@ -412,6 +590,8 @@ private:
     QWidget *current_ = nullptr;
     std::optional<ErrorBox> lastError_;
     QHash<QString, QString> ratios_; // the last simulation's ratio column, by row name
+    QList<std::function<void(sim::SpreadSettings &)>> spreadChanges_; // the script's spread settings
+    QHash<QString, std::pair<double, double>> spreadFigures_; // the last analysis: minimum and maximum by name
 };
 
 } // namespace

@@ -16,6 +16,9 @@ public:
     virtual QWidget *widget() = 0;
     // Simulates `design` of `circuit` at 20 °C; the caller shows the window.
     virtual void simulate(const Circuit &circuit, const Design &design, const QString &caption) = 0;
+    // The same at `temperature` °C, offered beside 20 °C and tокр: a run of the
+    // spread analysis opened in the window.
+    virtual void simulateAt(const Circuit &circuit, const Design &design, const QString &caption, double temperature) = 0;
     // What "Запустить" and F5 in the window do: the calculator reads its design
     // again and simulates it. Without one the window runs the design it holds.
     virtual void setRunRequest(std::function<void()> request) = 0;

@@ -45,6 +45,7 @@
 #include <algorithm>
 #include <cmath>
 #include <numbers>
+#include <utility>
 
 namespace korvant::sim {
 
@@ -475,12 +476,17 @@ void SimulationWindow::simulate(const Circuit &circuit, const Design &design, co
     caption_ = caption.trimmed();
     setWindowTitle(QStringLiteral("Моделирование — %1").arg(caption_));
     // The temperature chosen stays chosen when the same design comes again.
-    const double chosen = temperature_->count() ? temperature() : 20.0;
+    double chosen = temperature_->count() ? temperature() : 20.0;
     temperature_->clear();
     temperature_->addItem(QStringLiteral("20 °C"), 20.0);
     if (design.has("tokr") && design.value("tokr") != 20)
         temperature_->addItem(QStringLiteral("%1 °C (tокр)").arg(shortNumber(design.value("tokr"), decimalSeparator())),
                               design.value("tokr"));
+    if (asked_) {
+        if (temperature_->findData(*asked_) < 0)
+            temperature_->addItem(QStringLiteral("%1 °C").arg(shortNumber(*asked_, decimalSeparator())), *asked_);
+        chosen = *std::exchange(asked_, std::nullopt);
+    }
     temperature_->setCurrentIndex(std::max(0, temperature_->findData(chosen)));
     temperature_->setEnabled(temperature_->count() > 1);
     temperature_->setToolTip(temperature_->count() > 1
@@ -490,6 +496,12 @@ void SimulationWindow::simulate(const Circuit &circuit, const Design &design, co
     if (views_.isEmpty())
         makeCharts();
     run();
+}
+
+void SimulationWindow::simulateAt(const Circuit &circuit, const Design &design, const QString &caption, double t)
+{
+    asked_ = t;
+    simulate(circuit, design, caption);
 }
 
 void SimulationWindow::runAgain()

@@ -39,6 +39,7 @@ public:
 
     QWidget *widget() override { return this; }
     void simulate(const Circuit &circuit, const Design &design, const QString &caption) override;
+    void simulateAt(const Circuit &circuit, const Design &design, const QString &caption, double temperature) override;
     void setRunRequest(std::function<void()> request) override { request_ = std::move(request); }
     void setDesignFile(const QString &path) override { designFile_ = path; }
 
@@ -121,6 +122,7 @@ private:
     Design design_;
     QString caption_, designFile_;
     std::function<void()> request_;
+    std::optional<double> asked_; // the temperature simulateAt() asks for
     Deck deck_;
     Waves waves_;
     QList<TableRow> rows_;

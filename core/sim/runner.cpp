@@ -16,6 +16,7 @@
 #include <cerrno>
 #include <cmath>
 #include <csignal>
+#include <utility>
 
 #include <fcntl.h>
 #include <sys/file.h>
@@ -291,6 +292,7 @@ void Runner::dropFolder()
 void Runner::start(const QString &deck, const QString &outputFile, double stop)
 {
     endProcess();
+    written_.clear();
     cancelled_ = false;
     timedOut_ = false;
     streams_ = Streams(stop);
@@ -403,6 +405,11 @@ void Runner::stop(int graceMs)
 void Runner::done(int exitCode, bool crashed)
 {
     signalGroup(SIGKILL); // whatever the run started ends with it
+    written_.clear();
+    for (const QString &name : std::as_const(outputs_)) {
+        QFile f(QDir(dir_->path()).filePath(name));
+        written_ << (f.open(QIODevice::ReadOnly) && f.size() <= kMaxOutput ? f.readAll() : QByteArray());
+    }
     streams_.output(process_->readAllStandardOutput());
     streams_.error(process_->readAllStandardError());
     streams_.close();
@@ -466,6 +473,7 @@ void Runner::finish(Result result)
     group_ = 0;
     dropFolder();
     running_ = false;
+    outputs_.clear();
     emit finished(result);
 }
 

@@ -88,6 +88,11 @@ public:
     qint64 processId() const; // 0 when no process runs
     QString folder() const;   // the run's temporary folder; empty when there is none
     void setLimits(const Limits &limits) { limits_ = limits; } // for the runs started after
+    // More files the next run's deck writes in its folder (a deck running
+    // several circuits), read however the run ended: outputs() holds them, an
+    // empty one where the run did not write it, from finished() to the next start.
+    void setOutputs(const QStringList &files) { outputs_ = files; }
+    const QList<QByteArray> &outputs() const { return written_; }
     const Limits &limits() const { return limits_; }
 
     // The program started: "ngspice" looked up in PATH.
@@ -115,6 +120,8 @@ private:
     qint64 group_ = 0; // ngspice's process group: its process id
     double limitSeconds_ = 0;
     QString outputFile_;
+    QStringList outputs_;
+    QList<QByteArray> written_; // the files of outputs_, read when the process ended
     quint64 runs_ = 0;
     bool running_ = false;
     bool cancelled_ = false;

@@ -1,0 +1,104 @@
+#include "app/spreadmenu.h"
+
+#include "app/document.h"
+#include "app/simmenu.h"
+#include "ui/messagebox.h"
+#include "ui/placement.h"
+#include "ui/stepwindow.h"
+
+#include <QAction>
+#include <QHash>
+#include <QMenu>
+
+namespace korvant {
+
+namespace sim {
+
+namespace {
+
+SpreadViewFactory spreadFactory = nullptr;
+
+// Each calculator's analysis window, made on first use; the calculator's child.
+QHash<const StepWindow *, SpreadView *> &spreadViews()
+{
+    static QHash<const StepWindow *, SpreadView *> all;
+    return all;
+}
+
+SpreadView *spreadViewOf(StepWindow *window)
+{
+    if (SpreadView *view = spreadViews().value(window))
+        return view;
+    QString error;
+    if (!spreadFactory)
+        spreadFactory = reinterpret_cast<SpreadViewFactory>(librarySymbol("korvant_spread_view", &error));
+    const SpreadViewFactory make = spreadFactory;
+    if (!make) {
+        showErrorBox(window, QStringLiteral("Окно анализа разброса не загружено (библиотека korvant-simulation): %1\n"
+                                            "Переустановите Korvant.")
+                                 .arg(error));
+        return nullptr;
+    }
+    SpreadView *view = make(window);
+    spreadViews().insert(window, view);
+    QObject::connect(window, &QObject::destroyed, [window] { spreadViews().remove(window); });
+    // A run opened from the analysis goes to the calculator's simulation window.
+    view->setOpenRun([window](const Circuit &circuit, const Design &design, double temperature) {
+        runGuarded(window, [&] {
+            if (View *simulation = viewOf(window, circuit)) {
+                showWindow(simulation->widget());
+                simulation->simulateAt(circuit, design, window->caption(), temperature);
+            }
+        });
+    });
+    return view;
+}
+
+void analyse(StepWindow *window, const Circuit &circuit)
+{
+    if (!upToDate(window))
+        return;
+    const Extraction e = extractFrom(window, circuit);
+    if (!e.design) {
+        showErrorBox(window, e.problem);
+        return;
+    }
+    SpreadView *view = spreadViewOf(window);
+    if (!view)
+        return;
+    QStringList notes;
+    const SpreadSettings defaults = defaultSpreadSettings(*e.design, spreadChoicesOf(window), &notes);
+    const Document *document = Document::of(window);
+    view->setDesignFile(document ? document->filePath() : QString());
+    view->setDesign(circuit, *e.design, defaults, notes, window->caption());
+    showWindow(view->widget());
+}
+
+} // namespace
+
+void setSpreadViewFactory(SpreadViewFactory factory)
+{
+    spreadFactory = factory;
+}
+
+SpreadChoices spreadChoicesOf(const QWidget *window)
+{
+    return {window->property("resistorSeries").toString(), window->property("capacitorSeries").toString(),
+            window->property("transistor").toString()};
+}
+
+} // namespace sim
+
+void addSpreadMenu(StepWindow *window)
+{
+    const sim::Circuit *circuit = sim::circuitFor(window->objectName());
+    if (!circuit)
+        return;
+    QAction *action = window->checkMenu()->addAction(QStringLiteral("Разброс параметров…"));
+    action->setObjectName(QStringLiteral("actionSpread"));
+    action->setShortcut(QKeySequence(Qt::SHIFT | Qt::Key_F5));
+    QObject::connect(action, &QAction::triggered, window,
+                     [window, circuit] { runGuarded(window, [&] { sim::analyse(window, *circuit); }); });
+}
+
+} // namespace korvant

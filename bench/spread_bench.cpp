@@ -1,0 +1,184 @@
+// A 200-run Monte Carlo of each worked example (seed 1, the window's
+// defaults) against one "ngspice -b" process running the same 200 circuits in
+// its own control loop ("alter", "altermod", "option temp", "tran"), the way a
+// SPICE user would script it; then the corners and the Monte Carlo's figures
+// for the note. Usage: korvant-spread-bench [RUNS] (default 200).
+#include "app/document.h"
+#include "app/simmenu.h"
+#include "app/spreadmenu.h"
+#include "app/windows.h"
+#include "core/sim/deck.h"
+#include "core/sim/spread.h"
+#include "ui/stepwindow.h"
+
+#include <QApplication>
+#include <QElapsedTimer>
+#include <QEventLoop>
+#include <QFile>
+#include <QProcess>
+#include <QRegularExpression>
+#include <QTemporaryDir>
+
+#include <cstdio>
+#include <cstdlib>
+
+#include <sys/resource.h>
+
+using namespace korvant;
+using namespace korvant::sim;
+
+namespace {
+
+const char *const kDesigns[] = {"astable", "bias_astable", "monostable", "follower_monostable"};
+
+double loadAverage()
+{
+    QFile f(QStringLiteral("/proc/loadavg"));
+    return f.open(QIODevice::ReadOnly) ? f.readAll().split(' ').value(0).toDouble() : -1;
+}
+
+// CPU seconds (user and system) of this process, or of its ended children.
+double cpuSeconds(int who)
+{
+    rusage u{};
+    getrusage(who, &u);
+    return double(u.ru_utime.tv_sec + u.ru_stime.tv_sec) + double(u.ru_utime.tv_usec + u.ru_stime.tv_usec) / 1e6;
+}
+
+// Runs the analysis to its end; its wall time in seconds.
+double runToEnd(Spread &spread, Spread::Analysis analysis)
+{
+    QEventLoop loop;
+    QObject::connect(&spread, &Spread::finished, &loop, &QEventLoop::quit);
+    QElapsedTimer clock;
+    clock.start();
+    spread.start(analysis);
+    if (spread.isRunning())
+        loop.exec();
+    return double(clock.nsecsElapsed()) / 1e9;
+}
+
+// The control block that runs each Monte Carlo run of `spread` in one ngspice:
+// every element, the supply, the model and the temperature set, then tran.
+QString controlLoop(const Spread &spread)
+{
+    static const QRegularExpression element(QStringLiteral("^([RCV]\\w*) \\S+ \\S+ (?:DC )?(\\S+)$"));
+    static const QRegularExpression model(QStringLiteral("^\\.model (\\w+) \\w+\\((.*)\\)$"));
+    QString out = QStringLiteral(".control\n");
+    QString tran;
+    for (int i = 1; i < spread.total(); ++i) {
+        const Deck deck = buildDeck(spread.circuit(), spread.designOf(i), spread.temperatureOf(i));
+        for (const QString &line : deck.netlist.split(u'\n')) {
+            if (const QRegularExpressionMatch m = element.match(line); m.hasMatch() && !line.startsWith(QStringLiteral("VTR")))
+                out += line.startsWith(u'V') ? QStringLiteral("alter %1 dc = %2\n").arg(m.captured(1), m.captured(2))
+                                             : QStringLiteral("alter %1 = %2\n").arg(m.captured(1), m.captured(2));
+            if (const QRegularExpressionMatch m = model.match(line); m.hasMatch() && m.captured(1) == u"QP")
+                for (const QString &p : m.captured(2).split(u' '))
+                    if (p.startsWith(QStringLiteral("BF=")) || p.startsWith(QStringLiteral("IS=")))
+                        out += QStringLiteral("altermod QP %1\n").arg(QString(p).replace(u'=', QStringLiteral(" = ")));
+            if (line.startsWith(QStringLiteral(".tran")))
+                tran = line.mid(1);
+        }
+        out += QStringLiteral("option temp = %1\n%2\ndestroy all\n").arg(spiceNumber(spread.temperatureOf(i)), tran);
+    }
+    return out + QStringLiteral("quit\n.endc\n");
+}
+
+// One "ngspice -b" on the deck with the loop; its wall time, and the analyses it ran.
+std::pair<double, int> runLoop(const Spread &spread)
+{
+    QTemporaryDir dir;
+    const Deck deck = buildDeck(spread.circuit(), spread.designOf(0), spread.temperatureOf(0));
+    QFile file(dir.filePath(QStringLiteral("loop.cir")));
+    file.open(QIODevice::WriteOnly);
+    QString netlist = deck.netlist;
+    // Only the traces the program writes are kept, as in its own runs.
+    netlist.replace(QStringLiteral(".end\n"), QStringLiteral(".save %1\n.end\n").arg(deck.vectors.join(u' ')));
+    file.write(withControl(netlist, controlLoop(spread)).toUtf8());
+    file.close();
+    QProcess ngspice;
+    ngspice.setWorkingDirectory(dir.path());
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(QStringLiteral("LC_ALL"), QStringLiteral("C"));
+    env.insert(QStringLiteral("HOME"), dir.path());
+    ngspice.setProcessEnvironment(env);
+    ngspice.setStandardInputFile(QProcess::nullDevice());
+    QElapsedTimer clock;
+    clock.start();
+    ngspice.start(QStringLiteral("ngspice"), {QStringLiteral("-b"), QStringLiteral("loop.cir")});
+    ngspice.waitForFinished(-1);
+    const double seconds = double(clock.nsecsElapsed()) / 1e9;
+    const QByteArray log = ngspice.readAllStandardOutput() + ngspice.readAllStandardError();
+    return {seconds, int(log.count("No. of Data Rows"))};
+}
+
+void printFigures(const Spread &spread, const char *what)
+{
+    const SpreadSummary s = spread.summary();
+    std::printf("  %s: %d runs, yield %.1f %%, failed %d\n", what, s.runs, s.yield(), s.failed);
+    for (qsizetype i = 0; i < s.figures.size(); ++i) {
+        const SpreadMeasure &m = spread.measures()[i];
+        const SpreadSummary::Figures &f = s.figures[i];
+        std::printf("    %-3s min %s, median %s, max %s\n", qPrintable(f.key), qPrintable(spreadFigure(m, f.min, u',')),
+                    qPrintable(spreadFigure(m, f.median, u',')), qPrintable(spreadFigure(m, f.max, u',')));
+    }
+}
+
+} // namespace
+
+int main(int argc, char *argv[])
+{
+    if (!std::getenv("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication app(argc, argv);
+    initApplication();
+    const int runs = argc > 1 ? std::atoi(argv[1]) : 200;
+    Program program;
+    program.buildRest();
+    Document *document = Document::of(program.windows().find(QStringLiteral("Form2")));
+    std::printf("Monte Carlo of %d runs, seed 1, %d ngspice at once; load average %.2f at the start\n", runs,
+                Spread::cores(), loadAverage());
+    std::printf("%-20s %9s %9s %9s %9s %9s %7s %s\n", "design", "ours", "per run", "process", "handling", "loop", "ratio",
+                "(seconds; per run in ms)");
+    for (const char *name : kDesigns) {
+        StepWindow *window = document->open(QStringLiteral(KORVANT_DESIGNS "/%1.korvant").arg(QLatin1StringView(name)), false);
+        if (!window) {
+            std::fprintf(stderr, "cannot open %s\n", name);
+            return 1;
+        }
+        const Circuit &circuit = *circuitFor(window->objectName());
+        const Extraction e = extractFrom(window, circuit);
+        if (!e.design) {
+            std::fprintf(stderr, "%s: %s\n", name, qPrintable(e.problem));
+            return 1;
+        }
+        SpreadSettings settings = defaultSpreadSettings(*e.design, spreadChoicesOf(window));
+        settings.runs = runs;
+        settings.seed = 1;
+        Spread spread(circuit, *e.design, settings);
+        const double self0 = cpuSeconds(RUSAGE_SELF), children0 = cpuSeconds(RUSAGE_CHILDREN);
+        const double ours = runToEnd(spread, Spread::Analysis::MonteCarlo);
+        const double self = cpuSeconds(RUSAGE_SELF) - self0, children = cpuSeconds(RUSAGE_CHILDREN) - children0;
+        double processes = 0;
+        for (const SpreadRun &r : spread.runs())
+            processes += r.seconds;
+        const double loopChildren0 = cpuSeconds(RUSAGE_CHILDREN);
+        const auto [loop, analyses] = runLoop(spread);
+        const double loopCpu = cpuSeconds(RUSAGE_CHILDREN) - loopChildren0;
+        std::printf("%-20s %9.2f %9.1f %9.1f %9.2f %9.2f %7.2f  (loop ran %d analyses; %d runs again alone)\n", name, ours,
+                    ours / runs * 1e3, processes / spread.total() * 1e3, spread.handlingSeconds(), loop, ours / loop,
+                    analyses, spread.rerunCount());
+        std::printf("%-20s CPU: ngspice %.2f s, the program %.2f s (handling %.2f s); the loop's ngspice %.2f s\n", "",
+                    children, self, spread.handlingSeconds(), loopCpu);
+        std::fflush(stdout);
+        Spread corners(circuit, *e.design, settings);
+        runToEnd(corners, Spread::Analysis::Corners);
+        std::printf("%s\n", name);
+        printFigures(corners, "corners");
+        for (const QString &reason : corners.cornerReasons())
+            std::printf("      %s\n", qPrintable(reason));
+        printFigures(spread, "Monte Carlo, seed 1");
+    }
+    std::printf("load average %.2f at the end\n", loadAverage());
+    return 0;
+}

@@ -1,0 +1,729 @@
+#include "core/sim/spread.h"
+
+#include "core/catalogue.h"
+#include "core/eseries.h"
+#include "core/numbers.h"
+#include "core/sim/deck.h"
+#include "core/sim/waves.h"
+
+#include <QMetaObject>
+#include <QRegularExpression>
+#include <QThread>
+
+#include <algorithm>
+#include <cmath>
+#include <deque>
+#include <map>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace korvant::sim {
+
+namespace {
+
+constexpr double kNominalTemperature = 20;
+constexpr double kDefaultLowTemperature = -10;
+constexpr double kResistorTolerance = 5, kCapacitorTolerance = 10, kSupplyTolerance = 10;
+constexpr double kGainSpan = 3; // h21э max over min when no part tells it
+
+// The measures summed up, in the order the circuit's table gives them.
+const char *const kMeasureKeys[] = {"ti", "T", "tv", "U"};
+
+// The load and the trigger source are the circuit's surroundings, not its parts.
+const char *const kSurroundings[] = {"Rn", "Ri"};
+
+// The design value an element's value names when it is exactly "{Q}".
+QString namedValue(const Element &e)
+{
+    static const QRegularExpression field(QStringLiteral("^\\{(\\w+)\\}$"));
+    const QRegularExpressionMatch m = field.match(QString::fromLatin1(e.value));
+    return m.hasMatch() ? m.captured(1) : QString();
+}
+
+const Quantity *quantityOf(const Circuit &c, const QString &name)
+{
+    for (const Quantity &q : c.quantities)
+        if (name == QLatin1StringView(q.name))
+            return &q;
+    return nullptr;
+}
+
+// A resistor or capacitor of the circuit that is a part of the design.
+bool isPart(const Circuit &c, const Element &e)
+{
+    const char first = e.name[0];
+    const QString value = namedValue(e);
+    if ((first != 'R' && first != 'C') || value.isEmpty() || !quantityOf(c, value))
+        return false;
+    for (const char *s : kSurroundings)
+        if (value == QLatin1StringView(s))
+            return false;
+    return true;
+}
+
+QString partKey(const Element &e)
+{
+    return QStringLiteral("p_%1").arg(QLatin1StringView(e.name));
+}
+
+struct Rewritten {
+    std::deque<std::string> values;
+    std::vector<Element> elements;
+    Circuit circuit;
+};
+
+double median(QList<double> v)
+{
+    std::sort(v.begin(), v.end());
+    const qsizetype n = v.size();
+    return n % 2 ? v[n / 2] : (v[n / 2 - 1] + v[n / 2]) / 2;
+}
+
+QByteArray csvField(const QString &text)
+{
+    QByteArray t = text.toUtf8();
+    if (!t.contains(',') && !t.contains('"') && !t.contains('\n'))
+        return t;
+    return '"' + t.replace("\"", "\"\"") + '"';
+}
+
+QByteArray csvNumber(double v)
+{
+    return QByteArray::number(v, 'g', 10);
+}
+
+} // namespace
+
+QString spreadFigure(const SpreadMeasure &measure, double value, QChar separator)
+{
+    return shortNumber(value * measure.scale, separator) + measure.unit;
+}
+
+QString percentText(double percent, QChar separator)
+{
+    return formatNumber(std::round(percent * 10) / 10, separator) + QStringLiteral(" %");
+}
+
+// --- Numbers -------------------------------------------------------------------
+
+double uniform01(std::mt19937_64 &generator)
+{
+    return double(generator() >> 11) * 0x1.0p-53;
+}
+
+double standardNormal(std::mt19937_64 &generator)
+{
+    for (;;) {
+        const double u = 2 * uniform01(generator) - 1, v = 2 * uniform01(generator) - 1;
+        const double s = u * u + v * v;
+        if (s > 0 && s < 1)
+            return u * std::sqrt(-2 * std::log(s) / s);
+    }
+}
+
+double saturationFactor(double celsius, double tnom, double eg, double xti)
+{
+    // IS(T) = IS·exp((T/Tnom − 1)·EG/Vt + XTI·ln(T/Tnom)), Vt = k·T/q, as ngspice's BJT model has it.
+    constexpr double kelvin = 273.15, kOverQ = 1.380649e-23 / 1.602176634e-19;
+    const double t = celsius + kelvin, t0 = tnom + kelvin;
+    return std::exp((t / t0 - 1) * eg / (kOverQ * t) + xti * std::log(t / t0));
+}
+
+std::optional<double> modelParameter(const QString &line, const QString &parameter)
+{
+    const QRegularExpression p(QStringLiteral("[\\s(]%1\\s*=\\s*([-+0-9.eE]+)").arg(QRegularExpression::escape(parameter)),
+                               QRegularExpression::CaseInsensitiveOption);
+    const QRegularExpressionMatch m = p.match(line);
+    bool ok = false;
+    const double v = m.hasMatch() ? m.captured(1).toDouble(&ok) : 0;
+    return ok ? std::optional<double>(v) : std::nullopt;
+}
+
+QString scaledModelParameter(const QString &line, const QString &parameter, double factor, double fallback)
+{
+    const QRegularExpression p(QStringLiteral("([\\s(]%1\\s*=\\s*)([-+0-9.eE]+)").arg(QRegularExpression::escape(parameter)),
+                               QRegularExpression::CaseInsensitiveOption);
+    const QRegularExpressionMatch m = p.match(line);
+    QString out = line;
+    if (m.hasMatch()) {
+        bool ok = false;
+        const double v = m.captured(2).toDouble(&ok);
+        return out.replace(m.capturedStart(2), m.capturedLength(2), spiceNumber((ok ? v : fallback) * factor));
+    }
+    const qsizetype close = out.lastIndexOf(u')');
+    const QString added = QStringLiteral(" %1=%2").arg(parameter, spiceNumber(fallback * factor));
+    return close < 0 ? out + added : out.insert(close, added);
+}
+
+// --- The circuit with its parts apart ----------------------------------------------
+
+const Circuit &spreadCircuit(const Circuit &circuit)
+{
+    static std::map<const Circuit *, std::unique_ptr<Rewritten>> made;
+    std::unique_ptr<Rewritten> &r = made[&circuit];
+    if (r)
+        return r->circuit;
+    r = std::make_unique<Rewritten>();
+    for (const Element &e : circuit.elements) {
+        if (isPart(circuit, e)) {
+            r->values.push_back("{" + partKey(e).toStdString() + "}");
+            r->elements.push_back({e.name, e.nodes, r->values.back().c_str()});
+        } else {
+            r->elements.push_back(e);
+        }
+    }
+    r->circuit = circuit;
+    r->circuit.elements = r->elements;
+    return r->circuit;
+}
+
+// --- Settings ------------------------------------------------------------------------
+
+SpreadSettings defaultSpreadSettings(const Design &nominal, const SpreadChoices &choices, QStringList *notes)
+{
+    SpreadSettings s;
+    QStringList said;
+    const double tokr = nominal.has("tokr") ? nominal.value("tokr") : kNominalTemperature;
+    s.temperatureLow = std::min(kDefaultLowTemperature, tokr);
+    s.temperatureHigh = tokr;
+    said << (nominal.has("tokr") ? QStringLiteral("температура: от −10 °C до tокр")
+                                 : QStringLiteral("температура: от −10 °C до 20 °C (tокр не введена)"));
+    auto fromSeries = [&](const QString &name, double fallback, double *tolerance, const QString &what) {
+        const std::optional<eseries::Series> series = eseries::fromName(name.trimmed());
+        *tolerance = series ? eseries::tolerance(*series) : fallback;
+        said << (series ? QStringLiteral("%1: допуск ряда %2").arg(what, eseries::name(*series))
+                        : QStringLiteral("%1: ряд не выбран, ±%2 %").arg(what, shortNumber(fallback, u',')));
+    };
+    fromSeries(choices.resistorSeries, kResistorTolerance, &s.resistorTolerance, QStringLiteral("резисторы"));
+    fromSeries(choices.capacitorSeries, kCapacitorTolerance, &s.capacitorTolerance, QStringLiteral("конденсаторы"));
+    s.supplyTolerance = kSupplyTolerance;
+
+    const double h21e = nominal.value("h21e");
+    s.h21eLow = h21e;
+    s.h21eHigh = kGainSpan * h21e;
+    bool fromPart = false;
+    if (!choices.transistor.trimmed().isEmpty()) {
+        const catalogue::Read read = catalogue::readEmbedded();
+        if (read.catalogue) {
+            const QList<const catalogue::Transistor *> found = read.catalogue->find(choices.transistor.trimmed());
+            if (found.size() == 1 && found.first()->h21eMax && *found.first()->h21eMax > h21e) {
+                s.h21eHigh = *found.first()->h21eMax;
+                fromPart = true;
+                said << QStringLiteral("h21э: от введённого минимума до наибольшего по справочнику %1")
+                            .arg(found.first()->name);
+            }
+        }
+    }
+    if (!fromPart)
+        said << QStringLiteral("h21э: от введённого минимума до трёх минимумов");
+    if (notes)
+        *notes = said;
+    return s;
+}
+
+// --- The analysis ------------------------------------------------------------------------
+
+int Spread::cores()
+{
+    return std::max(1, QThread::idealThreadCount());
+}
+
+Spread::Spread(const Circuit &circuit, const Design &nominal, const SpreadSettings &settings, QObject *parent)
+    : QObject(parent), base_(circuit), circuit_(spreadCircuit(circuit)), nominal_(nominal), settings_(settings)
+{
+    for (const Element &e : circuit.elements)
+        if (isPart(circuit, e))
+            nominal_.values.insert(partKey(e), nominal.values.value(namedValue(e)));
+    parallel_ = std::clamp(settings_.parallel > 0 ? settings_.parallel : cores(), 1, cores());
+    plan();
+}
+
+Spread::~Spread()
+{
+    endAll();
+}
+
+void Spread::plan()
+{
+    using Kind = SpreadParameter::Kind;
+    const SpreadSettings &s = settings_;
+    for (const Element &e : base_.elements) {
+        if (!isPart(base_, e))
+            continue;
+        const bool resistor = e.name[0] == 'R';
+        if (resistor ? !s.resistors : !s.capacitors)
+            continue;
+        const QString value = namedValue(e);
+        int sharing = 0;
+        for (const Element &other : base_.elements)
+            sharing += namedValue(other) == value ? 1 : 0;
+        const QString label = QString::fromUtf8(quantityOf(base_, value)->label);
+        const double tol = (resistor ? s.resistorTolerance : s.capacitorTolerance) / 100;
+        const double v = nominal_.values.value(value);
+        parameters_ << SpreadParameter{resistor ? Kind::Resistor : Kind::Capacitor, partKey(e),
+                                       sharing > 1 ? QStringLiteral("%1 (%2)").arg(label, QLatin1StringView(e.name)) : label,
+                                       resistor ? QStringLiteral("Ом") : QStringLiteral("Ф"), v, v * (1 - tol),
+                                       v * (1 + tol)};
+    }
+    if (s.supply) {
+        const double ek = nominal_.value("Ek");
+        parameters_ << SpreadParameter{Kind::Supply, QStringLiteral("Ek"), QStringLiteral("Ек"), QStringLiteral("В"), ek,
+                                       ek * (1 - s.supplyTolerance / 100), ek * (1 + s.supplyTolerance / 100)};
+    }
+    if (s.h21e) {
+        const double lo = std::min(s.h21eLow, s.h21eHigh), hi = std::max(s.h21eLow, s.h21eHigh);
+        parameters_ << SpreadParameter{Kind::Gain, QStringLiteral("h21e"), QStringLiteral("h21э"), QString(),
+                                       std::clamp(nominal_.value("h21e"), lo, hi), lo, hi};
+    }
+    if (s.temperature) {
+        const double lo = std::min(s.temperatureLow, s.temperatureHigh), hi = std::max(s.temperatureLow, s.temperatureHigh);
+        parameters_ << SpreadParameter{Kind::Temperature, QStringLiteral("temp"), QStringLiteral("t"), QStringLiteral("°C"),
+                                       std::clamp(kNominalTemperature, lo, hi), lo, hi};
+    }
+
+    for (const char *key : kMeasureKeys) {
+        for (const Row &row : base_.rows) {
+            if (qstrcmp(row.key, key) != 0)
+                continue;
+            SpreadMeasure m{QString::fromLatin1(row.key), QString::fromUtf8(row.label), QString::fromUtf8(row.unit),
+                            row.scale, std::nullopt, std::nullopt};
+            const double procedure = row.procedure && nominal_.has(row.procedure) ? nominal_.value(row.procedure) : 0;
+            if (procedure > 0 && row.judge == Judge::Within) {
+                m.low = procedure * (1 - row.tolerance);
+                m.high = procedure * (1 + row.tolerance);
+            } else if (procedure > 0 && row.judge == Judge::Amplitude) {
+                m.low = procedure;
+                m.high = nominal_.value("Ek");
+            }
+            measures_ << m;
+        }
+    }
+}
+
+double Spread::temperatureOf(int run) const
+{
+    for (qsizetype p = 0; p < parameters_.size(); ++p)
+        if (parameters_[p].kind == SpreadParameter::Kind::Temperature)
+            return runs_.value(run).values.value(p, kNominalTemperature);
+    return kNominalTemperature;
+}
+
+Design Spread::designOf(int run) const
+{
+    Design d = nominal_;
+    const QList<double> &values = runs_.value(run).values;
+    const double bf0 = nominal_.value("h21e");
+    double bf = bf0;
+    for (qsizetype p = 0; p < parameters_.size() && p < values.size(); ++p) {
+        const SpreadParameter &par = parameters_[p];
+        if (par.kind == SpreadParameter::Kind::Gain)
+            bf = values[p];
+        else if (par.kind != SpreadParameter::Kind::Temperature)
+            d.values.insert(par.key, values[p]);
+    }
+    // The typed Iкбо at the model's nominal temperature whatever the gain; it
+    // follows the temperature as the model makes it, or is held where it was typed.
+    const double t = temperatureOf(run);
+    const QString line = nominal_.model; // a catalogue part's own model; empty: the fitted one
+    d.values.insert(QStringLiteral("h21e"), bf);
+    if (line.isEmpty()) {
+        const double eg = d.has("EG") ? d.value("EG") : model::eg; // a silicon part without a model of its own
+        const double hold = settings_.ikboFollowsTemperature ? 1 : saturationFactor(t, model::tnom, eg, model::xti);
+        d.values.insert(QStringLiteral("IS"), saturationCurrent(d.value("Ikbo"), bf) / hold);
+    } else {
+        QString scaled = scaledModelParameter(line, QStringLiteral("BF"), bf / bf0, bf0);
+        if (!settings_.ikboFollowsTemperature) {
+            const double hold = saturationFactor(t, modelParameter(line, QStringLiteral("TNOM")).value_or(27), // SPICE's own
+                                                 modelParameter(line, QStringLiteral("EG")).value_or(1.11),
+                                                 modelParameter(line, QStringLiteral("XTI")).value_or(3));
+            scaled = scaledModelParameter(scaled, QStringLiteral("IS"), 1 / hold, 1e-16);
+        }
+        d.model = scaled;
+    }
+    return d;
+}
+
+QList<double> Spread::drawMonteCarlo(std::mt19937_64 &generator) const
+{
+    QList<double> values;
+    for (const SpreadParameter &p : parameters_) {
+        // x in [−1, 1]: uniform, or a normal value in σ = 1/3 drawn again beyond ±3σ.
+        double x = 0;
+        if (settings_.distribution == Distribution::Uniform) {
+            x = 2 * uniform01(generator) - 1;
+        } else {
+            do
+                x = standardNormal(generator) / 3;
+            while (std::fabs(x) > 1);
+        }
+        const bool relative = p.kind != SpreadParameter::Kind::Gain && p.kind != SpreadParameter::Kind::Temperature;
+        values << (relative ? p.nominal + x * (x < 0 ? p.nominal - p.low : p.high - p.nominal)
+                            : (p.low + p.high) / 2 + x * (p.high - p.low) / 2);
+    }
+    return values;
+}
+
+void Spread::start(Analysis analysis)
+{
+    endAll();
+    analysis_ = analysis;
+    runs_.clear();
+    reasons_.clear();
+    next_ = finished_ = 0;
+    handling_ = 0;
+    reruns_ = 0;
+    limit_ = 0;
+    cornersPlanned_ = false;
+    cancelled_ = false;
+    running_ = true;
+    clock_.start();
+
+    SpreadRun nominal;
+    nominal.name = QStringLiteral("номинал");
+    for (const SpreadParameter &p : parameters_)
+        nominal.values << p.nominal;
+    runs_ << nominal;
+    if (analysis == Analysis::MonteCarlo) {
+        std::mt19937_64 generator(settings_.seed);
+        for (int i = 1; i <= std::max(settings_.runs, 0); ++i) {
+            SpreadRun r;
+            r.index = i;
+            r.name = QStringLiteral("№ %1").arg(i);
+            r.values = drawMonteCarlo(generator);
+            runs_ << r;
+        }
+    } else {
+        // One run with each value at the end farther from its nominal, to learn
+        // which way it moves each measure; then, for each measure, the corner
+        // with every value at the end that moves it up, and the one that moves it down.
+        for (qsizetype p = 0; p < parameters_.size(); ++p) {
+            SpreadRun r;
+            r.index = int(runs_.size());
+            r.values = nominal.values;
+            const SpreadParameter &par = parameters_[p];
+            const bool up = par.high - par.nominal >= par.nominal - par.low;
+            r.values[p] = up ? par.high : par.low;
+            r.name = QStringLiteral("%1 %2").arg(par.label, up ? QStringLiteral("макс.") : QStringLiteral("мин."));
+            runs_ << r;
+        }
+        for (const SpreadMeasure &m : measures_) {
+            for (const bool up : {true, false}) {
+                SpreadRun r;
+                r.index = int(runs_.size());
+                r.values = nominal.values;
+                r.name = QStringLiteral("%1: %2").arg(m.label, up ? QStringLiteral("наибольшая") : QStringLiteral("наименьшая"));
+                runs_ << r;
+            }
+        }
+    }
+    for (SpreadRun &r : runs_)
+        r.index = int(&r - runs_.data());
+    phaseEnd_ = 1;
+    startNext();
+}
+
+void Spread::startNext()
+{
+    while (running_ && !cancelled_ && (!retry_.isEmpty() || next_ < phaseEnd_) && busy_.size() < parallel_) {
+        Runner *runner = nullptr;
+        for (Runner *r : std::as_const(runners_))
+            if (!busy_.contains(r))
+                runner = r;
+        if (!runner) {
+            runner = new Runner(this);
+            connect(runner, &Runner::finished, this, [this, runner](const Runner::Result &r) { onRunFinished(runner, r); });
+            runners_ << runner;
+        }
+        QList<int> indices;
+        if (!retry_.isEmpty()) {
+            indices << retry_.takeFirst();
+        } else {
+            // Batches from fixed places, so that the same runs go together whatever the processes.
+            const int end = std::min(phaseEnd_, next_ + std::max(1, settings_.batch));
+            while (next_ < end)
+                indices << next_++;
+        }
+        launch(indices, runner);
+    }
+    if (running_ && busy_.isEmpty() && (cancelled_ || (retry_.isEmpty() && next_ >= total()))) {
+        running_ = false;
+        emit finished();
+    }
+}
+
+void Spread::launch(const QList<int> &indices, Runner *runner)
+{
+    busy_.insert(runner, indices);
+    started_.insert(runner, clock_.nsecsElapsed());
+    if (indices.first() > 0) {
+        Runner::Limits limits = runner->limits();
+        limits.seconds = limit_ * double(indices.size());
+        limits.secondsPerStep = 0;
+        runner->setLimits(limits);
+    }
+    if (indices.size() == 1) {
+        const Deck deck = buildDeck(circuit_, designOf(indices.first()), temperatureOf(indices.first()));
+        vectors_ = deck.vectors;
+        runner->start(runnable(deck), deck.file, deck.stop);
+        return;
+    }
+    // One ngspice for the batch: each run's netlist given line by line, run,
+    // its traces written to a file of its own, and the circuit removed.
+    QString control = QStringLiteral(".control\nset wr_singlescale\nset wr_vecnames\nset numdgt=15\n");
+    QStringList files;
+    double stop = 0;
+    for (int index : indices) {
+        const Deck deck = buildDeck(circuit_, designOf(index), temperatureOf(index));
+        for (const QString &line : deck.netlist.split(u'\n', Qt::SkipEmptyParts))
+            control += QStringLiteral("circbyline %1\n").arg(line);
+        const QString file = QStringLiteral("run%1.txt").arg(index);
+        control += QStringLiteral("save %1\nrun\nwrdata %2 %1\ndestroy all\nremcirc\n").arg(measured().join(u' '), file);
+        files << file;
+        stop += deck.stop;
+    }
+    control += QStringLiteral("quit\n.endc\n");
+    runner->setOutputs(files);
+    runner->start(QStringLiteral("* Korvant: %1 runs\n").arg(indices.size()) + control + QStringLiteral(".end\n"),
+                  files.first(), stop);
+}
+
+void Spread::onRunFinished(Runner *runner, const Runner::Result &result)
+{
+    const QList<int> indices = busy_.take(runner);
+    const double seconds = double(clock_.nsecsElapsed() - started_.take(runner)) / 1e9;
+    if (result.outcome != Runner::Outcome::Cancelled) {
+        if (indices.size() == 1) {
+            runs_[indices.first()].seconds = seconds;
+            record(indices.first(), result, result.output, vectors_);
+        } else {
+            for (qsizetype k = 0; k < indices.size(); ++k) {
+                if (runner->outputs().value(k).isEmpty()) {
+                    retry_ << indices[k];
+                    ++reruns_;
+                    continue;
+                }
+                runs_[indices[k]].seconds = seconds / double(indices.size());
+                record(indices[k], {Runner::Outcome::Done, {}, {}, {}, {}}, runner->outputs()[k], measured());
+            }
+            std::sort(retry_.begin(), retry_.end());
+        }
+        if (indices.first() == 0)
+            nominalDone(result.outcome == Runner::Outcome::NotFound || result.outcome == Runner::Outcome::TooBig);
+        if (analysis_ == Analysis::Corners && !cornersPlanned_ && phaseEnd_ > 1 && next_ >= phaseEnd_ &&
+            busy_.isEmpty() && retry_.isEmpty())
+            sensitivitiesDone();
+    }
+    startNext();
+}
+
+QStringList Spread::measured() const
+{
+    // What the measures read: an astable's two collectors; a monostable's
+    // collectors and common emitter (measure.cpp).
+    QStringList nodes;
+    if (circuit_.kind == Kind::Astable)
+        nodes << QString::fromLatin1(circuit_.traces[0].node) << QString::fromLatin1(circuit_.traces[1].node);
+    else
+        nodes << QStringLiteral("c1") << QStringLiteral("c2") << QStringLiteral("e");
+    for (QString &n : nodes)
+        n = QStringLiteral("v(%1)").arg(n);
+    return nodes;
+}
+
+void Spread::record(int index, const Runner::Result &result, const QByteArray &output, const QStringList &written)
+{
+    SpreadRun &run = runs_[index];
+    const qint64 handlingFrom = clock_.nsecsElapsed();
+    const Design design = designOf(index);
+    run.done = true;
+    if (result.outcome != Runner::Outcome::Done) {
+        run.failed = true;
+        run.failure = result.message;
+        if (!result.errors.isEmpty())
+            run.failure += u' ' + result.errors.first();
+    } else {
+        QString error;
+        std::optional<Waves> waves = parseWaves(output, written, &error);
+        if (waves && written != vectors_) {
+            // The columns in the places the measures look for them; the others are not read.
+            Waves all{waves->time, QList<QList<double>>(vectors_.size())};
+            for (qsizetype c = 0; c < written.size(); ++c)
+                all.values[vectors_.indexOf(written[c])] = waves->values[c];
+            waves = all;
+        }
+        if (!waves) {
+            run.failed = true;
+            run.failure = QStringLiteral("Результаты ngspice не читаются: %1").arg(error);
+        } else {
+            const Measurement m = measure(circuit_, design, *waves, u',');
+            for (const SpreadMeasure &sm : std::as_const(measures_))
+                if (m.values.contains(sm.key))
+                    run.measures.insert(sm.key, m.values.value(sm.key));
+            run.failed = !m.failure.isEmpty();
+            run.failure = m.failure;
+            if (!run.failed) {
+                for (const TableRow &row : tabulate(circuit_, design, m, u',')) {
+                    const bool summed = std::any_of(measures_.begin(), measures_.end(),
+                                                    [&](const SpreadMeasure &sm) { return sm.key == row.key; });
+                    if (summed && row.outside)
+                        run.outside << QStringLiteral("%1: %2").arg(row.label, row.judgement);
+                }
+            }
+        }
+    }
+    run.within = !run.failed && run.outside.isEmpty();
+    handling_ += clock_.nsecsElapsed() - handlingFrom;
+    ++finished_;
+    emit runFinished(index);
+    emit progress(finished_, total());
+}
+
+void Spread::nominalDone(bool hopeless)
+{
+    limit_ = std::max(settings_.limitFloor, settings_.limitFactor * runs_.first().seconds);
+    // Without ngspice, or with a deck too long, every run would end the same way.
+    if (hopeless) {
+        runs_.resize(1);
+        phaseEnd_ = 1;
+        return;
+    }
+    phaseEnd_ = analysis_ == Analysis::Corners ? 1 + int(parameters_.size()) : total();
+    if (analysis_ == Analysis::Corners && parameters_.isEmpty())
+        sensitivitiesDone();
+}
+
+void Spread::sensitivitiesDone()
+{
+    const SpreadRun &nominal = runs_.first();
+    int at = 1 + int(parameters_.size());
+    for (const SpreadMeasure &m : std::as_const(measures_)) {
+        for (const bool up : {true, false}) {
+            SpreadRun &corner = runs_[at++];
+            QStringList ends;
+            for (qsizetype p = 0; p < parameters_.size(); ++p) {
+                const SpreadParameter &par = parameters_[p];
+                const SpreadRun &probe = runs_[1 + p];
+                const double moved = probe.values[p] - par.nominal;
+                const auto a = nominal.measures.constFind(m.key), b = probe.measures.constFind(m.key);
+                if (moved == 0 || a == nominal.measures.constEnd() || b == probe.measures.constEnd() || *a == *b)
+                    continue; // no effect seen: it stays nominal
+                const bool raises = (*b - *a) * moved > 0;
+                const bool high = raises == up;
+                corner.values[p] = high ? par.high : par.low;
+                ends << QStringLiteral("%1 %2").arg(par.label, high ? QStringLiteral("макс.") : QStringLiteral("мин."));
+            }
+            reasons_ << QStringLiteral("%1: %2").arg(corner.name, ends.isEmpty() ? QStringLiteral("ничто не влияет")
+                                                                                 : ends.join(QStringLiteral(", ")));
+        }
+    }
+    cornersPlanned_ = true;
+    phaseEnd_ = total();
+}
+
+void Spread::cancel()
+{
+    if (!running_)
+        return;
+    cancelled_ = true;
+    const QList<Runner *> going = busy_.keys();
+    for (Runner *r : going)
+        r->cancel();
+    if (busy_.isEmpty())
+        QMetaObject::invokeMethod(this, [this] { startNext(); }, Qt::QueuedConnection);
+}
+
+void Spread::endAll()
+{
+    for (Runner *r : std::as_const(runners_)) {
+        disconnect(r, nullptr, this, nullptr);
+        delete r; // ends its process group and removes its folder
+    }
+    runners_.clear();
+    busy_.clear();
+    started_.clear();
+    retry_.clear();
+    running_ = false;
+}
+
+double Spread::secondsLeft() const
+{
+    if (finished_ == 0 || !running_)
+        return running_ ? -1 : 0;
+    return double(clock_.elapsed()) / 1000 / finished_ * (total() - finished_);
+}
+
+SpreadSummary Spread::summary() const
+{
+    SpreadSummary s;
+    for (const SpreadMeasure &m : measures_) {
+        QList<double> v;
+        for (const SpreadRun &r : runs_)
+            if (r.done && !r.failed && r.measures.contains(m.key))
+                v << r.measures.value(m.key);
+        SpreadSummary::Figures f{m.key, int(v.size())};
+        if (!v.isEmpty()) {
+            f.min = *std::min_element(v.begin(), v.end());
+            f.max = *std::max_element(v.begin(), v.end());
+            f.median = median(v);
+        }
+        s.figures << f;
+    }
+    for (const SpreadRun &r : runs_) {
+        if (!r.done)
+            continue;
+        ++s.runs;
+        s.failed += r.failed ? 1 : 0;
+        s.within += r.within ? 1 : 0;
+    }
+    return s;
+}
+
+QList<int> Spread::worstRuns(int count) const
+{
+    const SpreadRun &nominal = runs_.value(0);
+    auto distance = [&](const SpreadRun &r) {
+        double worst = 0;
+        for (auto it = r.measures.constBegin(); it != r.measures.constEnd(); ++it)
+            if (const double n = nominal.measures.value(it.key()); n != 0)
+                worst = std::max(worst, std::fabs(*it / n - 1));
+        return worst;
+    };
+    QList<int> order;
+    for (const SpreadRun &r : runs_)
+        if (r.done)
+            order << r.index;
+    std::stable_sort(order.begin(), order.end(), [&](int a, int b) {
+        const SpreadRun &x = runs_[a], &y = runs_[b];
+        if (x.failed != y.failed)
+            return x.failed;
+        if (x.within != y.within)
+            return !x.within;
+        return distance(x) > distance(y);
+    });
+    return order.mid(0, count);
+}
+
+QByteArray Spread::csv() const
+{
+    QByteArray text = "run,name";
+    for (const SpreadParameter &p : parameters_)
+        text += ',' + csvField(p.key + (p.unit.isEmpty() ? QString() : QStringLiteral(" (%1)").arg(p.unit)));
+    for (const SpreadMeasure &m : measures_)
+        text += ',' + m.key.toUtf8() + (m.unit.contains(u'В') ? " (V)" : " (s)");
+    text += ",within,failure\n";
+    for (const SpreadRun &r : runs_) {
+        if (!r.done)
+            continue;
+        text += QByteArray::number(r.index) + ',' + csvField(r.name);
+        for (double v : r.values)
+            text += ',' + csvNumber(v);
+        for (const SpreadMeasure &m : measures_)
+            text += ',' + (r.measures.contains(m.key) ? csvNumber(r.measures.value(m.key)) : QByteArray());
+        text += r.within ? ",1," : ",0,";
+        text += csvField(r.failure) + '\n';
+    }
+    return text;
+}
+
+} // namespace korvant::sim

@@ -1,0 +1,228 @@
+// Will the design work every time: the spread of the parts, the supply, the
+// transistors' gain and the temperature, run as corners (worst case) or as a
+// Monte Carlo analysis. Each run is the design's deck with its own values, in
+// a Runner of its own, several at once; the runs are measured as a single
+// simulation is and summed up: minimum, median and maximum of each measure,
+// the yield, the failed runs. Nothing here needs a display.
+#pragma once
+
+#include "core/sim/circuit.h"
+#include "core/sim/measure.h"
+#include "core/sim/runner.h"
+
+#include <QElapsedTimer>
+#include <QHash>
+#include <QList>
+#include <QObject>
+#include <QString>
+
+#include <cstdint>
+#include <optional>
+#include <random>
+
+namespace korvant::sim {
+
+enum class Distribution { Uniform, Gaussian };
+
+// What varies and by how much. Tolerances are in per cent of the nominal value.
+struct SpreadSettings {
+    bool temperature = true;
+    double temperatureLow = -10, temperatureHigh = 20; // °C; the nominal run is at 20 °C
+    bool resistors = true;
+    double resistorTolerance = 5;
+    bool capacitors = true;
+    double capacitorTolerance = 10;
+    bool h21e = true;
+    double h21eLow = 0, h21eHigh = 0; // the nominal run takes the design's h21э
+    bool supply = true;
+    double supplyTolerance = 10;
+    // Iкбо grows with the temperature as the model's EG and XTI make it; off,
+    // the saturation current is corrected so that Iкбо stays the typed value.
+    bool ikboFollowsTemperature = true;
+    Distribution distribution = Distribution::Uniform; // Gaussian: σ = tolerance/3, drawn within ±3σ
+    int runs = 200;
+    std::uint64_t seed = 1;
+    int parallel = 0; // ngspice processes at once: at most this many and the machine's cores; 0: the cores
+    // Each run after the nominal one may take this many times the nominal run's
+    // wall time, and never less than limitFloor seconds.
+    double limitFactor = 20, limitFloor = 2;
+    // Runs one ngspice process takes in turn: its start costs as much as a
+    // short run. A run a batch leaves without traces is run again alone.
+    int batch = 25;
+};
+
+// Where the defaults come from: the series chosen in the calculator (empty:
+// none) and the chosen catalogue part's name (empty: the data typed).
+struct SpreadChoices {
+    QString resistorSeries, capacitorSeries, transistor;
+};
+
+// The defaults for a design: temperature from −10 °C to the typed tокр (20 °C
+// without one), R and C from their series' tolerance (±5 %, ±10 % with none),
+// h21э from the typed minimum to the catalogue part's maximum (3 × the minimum
+// without a part or a published maximum), supply ±10 %. `notes` gets one line
+// per default and where it comes from.
+SpreadSettings defaultSpreadSettings(const Design &nominal, const SpreadChoices &choices, QStringList *notes = nullptr);
+
+// One value that varies.
+struct SpreadParameter {
+    enum class Kind { Resistor, Capacitor, Supply, Gain, Temperature };
+    Kind kind;
+    QString key;   // the CSV column and the design value: "RB1", "Ek", "h21e", "temp"
+    QString label; // as the user knows it: "Rб (RB1)", "Ек", "h21э", "t"
+    QString unit;  // SI: "Ом", "Ф", "В", "", "°C"
+    double nominal = 0, low = 0, high = 0;
+};
+
+// One measure that is summed up: the pulse, the period, the recovery, the amplitude.
+struct SpreadMeasure {
+    QString key, label, unit; // "ti", "Длительность импульса tи1", " мкс"
+    double scale = 1;         // from seconds or volts to the unit shown
+    // The requirement's band in SI units, when the measure is judged.
+    std::optional<double> low, high;
+};
+
+struct SpreadRun {
+    int index = 0;         // 0: the nominal run
+    QString name;          // "номинал", "Rб (RB1) +", "tи1 макс.", "№ 17"
+    QList<double> values;  // one per parameter, in SI units (°C for the temperature)
+    bool done = false;
+    bool failed = false;
+    QString failure;       // why it failed: ngspice's outcome or the circuit's failure
+    QMap<QString, double> measures; // by measure key, SI units
+    bool within = false;   // every judged measure within its band, and not failed
+    QStringList outside;   // the measures outside their band, as "tи1 на 16 % больше"
+    double seconds = 0;    // wall time of the run
+};
+
+// The circuit with each resistor and capacitor of the design its own value
+// ("{p_RK1}"), so that parts sharing a design value vary apart. Made once per
+// circuit and kept for the program's life (a simulation window may hold it).
+const Circuit &spreadCircuit(const Circuit &circuit);
+
+struct SpreadSummary {
+    struct Figures {
+        QString key;
+        int count = 0;
+        double min = 0, median = 0, max = 0;
+    };
+    QList<Figures> figures; // one per measure, over the runs that did not fail
+    int runs = 0;           // finished runs
+    int failed = 0;
+    int within = 0;
+    double yield() const { return runs ? 100.0 * within / runs : 0; } // per cent
+};
+
+class Spread : public QObject {
+    Q_OBJECT
+public:
+    enum class Analysis { Corners, MonteCarlo };
+
+    Spread(const Circuit &circuit, const Design &nominal, const SpreadSettings &settings, QObject *parent = nullptr);
+    ~Spread() override; // ends the runs still going, leaving no process and no folder
+
+    void start(Analysis analysis);
+    // Ends the runs going; the finished ones stay. finished() follows.
+    void cancel();
+    bool isRunning() const { return running_; }
+    bool cancelled() const { return cancelled_; }
+    Analysis analysis() const { return analysis_; }
+
+    const Circuit &circuit() const { return circuit_; }
+    const Design &nominal() const { return nominal_; }
+    const SpreadSettings &settings() const { return settings_; }
+    const QList<SpreadParameter> &parameters() const { return parameters_; }
+    const QList<SpreadMeasure> &measures() const { return measures_; }
+    const QList<SpreadRun> &runs() const { return runs_; } // every planned run, in order; `done` once finished
+    int total() const { return int(runs_.size()); }
+    int finishedCount() const { return finished_; }
+    int parallel() const { return parallel_; }
+    // Seconds until the last run ends, from the runs so far; negative while unknown.
+    double secondsLeft() const;
+    // How long a run may take, seconds; 0 before the nominal run has ended.
+    double runLimit() const { return limit_; }
+    // Seconds the program itself spent on the finished runs: reading their
+    // traces, measuring, judging.
+    double handlingSeconds() const { return double(handling_) / 1e9; }
+    // Runs a batch left without traces and that were run again alone.
+    int rerunCount() const { return reruns_; }
+    // Why the corners are these: one line per corner.
+    QStringList cornerReasons() const { return reasons_; }
+
+    SpreadSummary summary() const;
+    // The design and circuit of one run, as the simulation window runs it (at runTemperature()).
+    Design designOf(int run) const;
+    double temperatureOf(int run) const;
+    // The worst runs first: those outside their bands or failed, then by how far
+    // their measures lie from the nominal run's; at most `count`.
+    QList<int> worstRuns(int count) const;
+    // One row per finished run: its drawn values and its measures, SI units, full stops.
+    QByteArray csv() const;
+
+    static int cores();
+
+signals:
+    void runFinished(int index);
+    void progress(int done, int total);
+    void finished();
+
+private:
+    void plan(); // parameters and measures
+    void startNext();
+    void launch(const QList<int> &indices, Runner *runner);
+    void onRunFinished(Runner *runner, const Runner::Result &result);
+    void record(int index, const Runner::Result &result, const QByteArray &output, const QStringList &written);
+    QStringList measured() const; // the vectors a batch writes
+    void nominalDone(bool hopeless);
+    void sensitivitiesDone();
+    void endAll();
+    QList<double> drawMonteCarlo(std::mt19937_64 &generator) const;
+
+    const Circuit &base_;
+    const Circuit &circuit_;
+    Design nominal_;
+    SpreadSettings settings_;
+    QList<SpreadParameter> parameters_;
+    QList<SpreadMeasure> measures_;
+    QList<SpreadRun> runs_;
+    QStringList reasons_;
+    QList<Runner *> runners_;
+    QHash<Runner *, QList<int>> busy_;
+    QList<int> retry_; // runs a batch left without traces, to run alone
+    QStringList vectors_; // the columns every run writes
+    bool cornersPlanned_ = false;
+    QHash<Runner *, qint64> started_;
+    QElapsedTimer clock_;
+    Analysis analysis_ = Analysis::MonteCarlo;
+    qint64 handling_ = 0; // nanoseconds
+    int reruns_ = 0;
+    int next_ = 0;      // the next run to start
+    int phaseEnd_ = 0;  // runs before this one may start now
+    int finished_ = 0;
+    int parallel_ = 1;
+    double limit_ = 0;
+    bool running_ = false, cancelled_ = false;
+};
+
+// A measure's figure as the analysis shows it: "9,377 мкс".
+QString spreadFigure(const SpreadMeasure &measure, double value, QChar separator);
+// A share in per cent, to a tenth: "87,5 %".
+QString percentText(double percent, QChar separator);
+
+// Uniform in [0, 1) from the generator's next 53 bits, and a standard normal
+// value by Marsaglia's polar method: the same numbers from the same seed on
+// any run of the program, unlike the standard distributions, whose results
+// each library chooses.
+double uniform01(std::mt19937_64 &generator);
+double standardNormal(std::mt19937_64 &generator);
+
+// The factor ngspice's bipolar model multiplies IS by at `celsius`, with the
+// model's nominal temperature `tnom` and its EG and XTI.
+double saturationFactor(double celsius, double tnom, double eg, double xti);
+
+// A ".model NAME PNP(… BF=100 …)" line with one parameter multiplied, or set
+// when the line lacks it.
+QString scaledModelParameter(const QString &line, const QString &parameter, double factor, double fallback);
+std::optional<double> modelParameter(const QString &line, const QString &parameter);
+
+} // namespace korvant::sim

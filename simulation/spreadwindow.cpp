@@ -1,0 +1,696 @@
+#include "simulation/spreadwindow.h"
+
+#include "core/files.h"
+#include "core/numbers.h"
+#include "ui/messagebox.h"
+
+#include <QAreaSeries>
+#include <QBuffer>
+#include <QChart>
+#include <QChartView>
+#include <QCheckBox>
+#include <QCloseEvent>
+#include <QComboBox>
+#include <QDir>
+#include <QFileDialog>
+#include <QFileInfo>
+#include <QFormLayout>
+#include <QGridLayout>
+#include <QGroupBox>
+#include <QHBoxLayout>
+#include <QHeaderView>
+#include <QImageWriter>
+#include <QLabel>
+#include <QLineEdit>
+#include <QLineSeries>
+#include <QPainter>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QScrollArea>
+#include <QShortcut>
+#include <QSpinBox>
+#include <QStandardPaths>
+#include <QSvgGenerator>
+#include <QTableWidget>
+#include <QTimer>
+#include <QVBoxLayout>
+#include <QValueAxis>
+
+#include <algorithm>
+#include <cmath>
+
+namespace korvant::sim {
+
+namespace {
+
+constexpr int kWorstShown = 20;
+
+QLineEdit *numberBox(int chars)
+{
+    auto *e = new QLineEdit;
+    e->setMaxLength(24);
+    e->setMaximumWidth(e->fontMetrics().horizontalAdvance(QLatin1Char('0')) * chars + 16);
+    return e;
+}
+
+QString number(double v)
+{
+    return shortNumber(v, decimalSeparator(), 6);
+}
+
+QTableWidgetItem *cell(const QString &text, Qt::Alignment align = Qt::AlignLeft | Qt::AlignVCenter)
+{
+    auto *item = new QTableWidgetItem(text);
+    item->setTextAlignment(align);
+    return item;
+}
+
+// How a value of a run stands against its nominal: "+4,8 %" for parts and the
+// supply, the value itself for h21э and the temperature.
+QString deviation(const SpreadParameter &p, double v)
+{
+    const QChar sep = decimalSeparator();
+    if (p.kind == SpreadParameter::Kind::Gain)
+        return QStringLiteral("%1 = %2").arg(p.label, shortNumber(v, sep, 3));
+    if (p.kind == SpreadParameter::Kind::Temperature)
+        return QStringLiteral("%1 = %2 °C").arg(p.label, shortNumber(v, sep, 3));
+    const double percent = (v / p.nominal - 1) * 100;
+    return QStringLiteral("%1 %2%3 %").arg(p.label, percent < 0 ? QStringLiteral("−") : QStringLiteral("+"),
+                                           shortNumber(std::fabs(percent), sep, 2));
+}
+
+} // namespace
+
+SpreadWindow::SpreadWindow(QWidget *calculator) : QWidget(calculator, Qt::Window)
+{
+    setObjectName(QStringLiteral("SpreadWindow"));
+    resize(1180, 820);
+
+    notes_ = new QLabel;
+    notes_->setObjectName(QStringLiteral("notes"));
+    notes_->setWordWrap(true);
+    notes_->setTextFormat(Qt::PlainText);
+
+    auto *settings = new QGroupBox(QStringLiteral("Что разбрасывается"));
+    auto *grid = new QGridLayout(settings);
+    auto check = [](const QString &text, const char *name) {
+        auto *c = new QCheckBox(text);
+        c->setObjectName(QString::fromLatin1(name));
+        return c;
+    };
+    auto named = [](QLineEdit *e, const char *name) {
+        e->setObjectName(QString::fromLatin1(name));
+        return e;
+    };
+    auto label = [](const QString &text, QWidget *buddy) {
+        auto *l = new QLabel(text);
+        l->setBuddy(buddy);
+        return l;
+    };
+    useTemperature_ = check(QStringLiteral("&Температура от"), "useTemperature");
+    tLow_ = named(numberBox(6), "temperatureLow");
+    tHigh_ = named(numberBox(6), "temperatureHigh");
+    useR_ = check(QStringLiteral("&Резисторы ±"), "useResistors");
+    rTol_ = named(numberBox(6), "resistorTolerance");
+    useC_ = check(QStringLiteral("&Конденсаторы ±"), "useCapacitors");
+    cTol_ = named(numberBox(6), "capacitorTolerance");
+    useH21e_ = check(QStringLiteral("&h21э от"), "useH21e");
+    hLow_ = named(numberBox(6), "h21eLow");
+    hHigh_ = named(numberBox(6), "h21eHigh");
+    useSupply_ = check(QStringLiteral("&Питание Ек ±"), "useSupply");
+    supplyTol_ = named(numberBox(6), "supplyTolerance");
+    ikbo_ = check(QStringLiteral("&Iкбо следует за температурой (по модели транзистора)"), "ikboFollows");
+    // What a screen reader calls each box: the check box beside it says it only to the eye.
+    for (auto [edit, name] : {std::pair{tLow_, "Наименьшая температура, °C"}, {tHigh_, "Наибольшая температура, °C"},
+                              {rTol_, "Допуск резисторов, %"}, {cTol_, "Допуск конденсаторов, %"},
+                              {hLow_, "Наименьший h21э"}, {hHigh_, "Наибольший h21э"}, {supplyTol_, "Допуск питания, %"}})
+        edit->setAccessibleName(QString::fromUtf8(name));
+    int row = 0;
+    grid->addWidget(useTemperature_, row, 0);
+    grid->addWidget(tLow_, row, 1);
+    grid->addWidget(label(QStringLiteral("до"), tHigh_), row, 2);
+    grid->addWidget(tHigh_, row, 3);
+    grid->addWidget(new QLabel(QStringLiteral("°C")), row++, 4);
+    grid->addWidget(useR_, row, 0);
+    grid->addWidget(rTol_, row, 1);
+    grid->addWidget(new QLabel(QStringLiteral("%")), row++, 2);
+    grid->addWidget(useC_, row, 0);
+    grid->addWidget(cTol_, row, 1);
+    grid->addWidget(new QLabel(QStringLiteral("%")), row++, 2);
+    grid->addWidget(useH21e_, row, 0);
+    grid->addWidget(hLow_, row, 1);
+    grid->addWidget(label(QStringLiteral("до"), hHigh_), row, 2);
+    grid->addWidget(hHigh_, row++, 3);
+    grid->addWidget(useSupply_, row, 0);
+    grid->addWidget(supplyTol_, row, 1);
+    grid->addWidget(new QLabel(QStringLiteral("%")), row++, 2);
+    grid->addWidget(ikbo_, row++, 0, 1, 5);
+    grid->setColumnStretch(5, 1);
+    for (auto [box, fields] : {std::pair<QCheckBox *, QList<QWidget *>>{useTemperature_, {tLow_, tHigh_}},
+                               {useR_, {rTol_}}, {useC_, {cTol_}}, {useH21e_, {hLow_, hHigh_}}, {useSupply_, {supplyTol_}}})
+        connect(box, &QCheckBox::toggled, this, [fields](bool on) {
+            for (QWidget *w : fields)
+                w->setEnabled(on);
+        });
+
+    auto *runsBox = new QGroupBox(QStringLiteral("Прогоны"));
+    auto *form = new QFormLayout(runsBox);
+    distribution_ = new QComboBox;
+    distribution_->setObjectName(QStringLiteral("distribution"));
+    distribution_->addItem(QStringLiteral("равномерное в допуске"), int(Distribution::Uniform));
+    distribution_->addItem(QStringLiteral("нормальное, σ = допуск/3"), int(Distribution::Gaussian));
+    runs_ = new QSpinBox;
+    runs_->setObjectName(QStringLiteral("runs"));
+    runs_->setRange(1, 100000);
+    runs_->setValue(200);
+    seed_ = named(numberBox(20), "seed");
+    seed_->setText(QStringLiteral("1"));
+    parallel_ = new QSpinBox;
+    parallel_->setObjectName(QStringLiteral("parallel"));
+    parallel_->setRange(1, Spread::cores());
+    parallel_->setValue(Spread::cores());
+    form->addRow(QStringLiteral("&Распределение:"), distribution_);
+    form->addRow(QStringLiteral("&Число прогонов (Монте-Карло):"), runs_);
+    form->addRow(QStringLiteral("&Зерно случайных чисел:"), seed_);
+    form->addRow(QStringLiteral("Процессов &ngspice одновременно:"), parallel_);
+
+    auto *defaults = new QPushButton(QStringLiteral("По &умолчанию"));
+    connect(defaults, &QPushButton::clicked, this, [this] { showSettings(defaults_); });
+    corners_ = new QPushButton(QStringLiteral("&Углы (наихудший случай)"));
+    corners_->setObjectName(QStringLiteral("corners"));
+    corners_->setToolTip(QStringLiteral("Каждое значение по отдельности на краю допуска, чтобы узнать, куда оно сдвигает "
+                                        "каждую величину; затем для каждой величины сочетание краёв, сдвигающее её "
+                                        "вверх, и сочетание, сдвигающее её вниз"));
+    monteCarlo_ = new QPushButton(QStringLiteral("&Монте-Карло"));
+    monteCarlo_->setObjectName(QStringLiteral("monteCarlo"));
+    connect(corners_, &QPushButton::clicked, this, [this] { start(true); });
+    connect(monteCarlo_, &QPushButton::clicked, this, [this] { start(false); });
+    auto *startRow = new QVBoxLayout;
+    startRow->addWidget(corners_);
+    startRow->addWidget(monteCarlo_);
+    startRow->addWidget(defaults);
+    startRow->addStretch();
+
+    auto *top = new QHBoxLayout;
+    top->addWidget(settings, 3);
+    top->addWidget(runsBox, 2);
+    top->addLayout(startRow);
+
+    progress_ = new QProgressBar;
+    progress_->setObjectName(QStringLiteral("progress"));
+    progress_->setFormat(QString());
+    progress_->setValue(0);
+    timeLeft_ = new QLabel;
+    timeLeft_->setObjectName(QStringLiteral("timeLeft"));
+    cancel_ = new QPushButton(QStringLiteral("&Отменить"));
+    cancel_->setObjectName(QStringLiteral("cancel"));
+    cancel_->setEnabled(false);
+    connect(cancel_, &QPushButton::clicked, this, &SpreadWindow::cancel);
+    auto *progressRow = new QHBoxLayout;
+    progressRow->addWidget(progress_, 1);
+    progressRow->addWidget(timeLeft_);
+    progressRow->addWidget(cancel_);
+
+    results_ = new QWidget;
+    results_->setObjectName(QStringLiteral("results"));
+    results_->setAutoFillBackground(true);
+    yield_ = new QLabel;
+    yield_->setObjectName(QStringLiteral("yield"));
+    yield_->setTextFormat(Qt::PlainText);
+    QFont big = yield_->font();
+    big.setPointSizeF(big.pointSizeF() * 2);
+    big.setBold(true);
+    yield_->setFont(big);
+    counts_ = new QLabel;
+    counts_->setObjectName(QStringLiteral("counts"));
+    counts_->setWordWrap(true);
+    counts_->setTextFormat(Qt::PlainText);
+    summary_ = new QTableWidget(0, 5);
+    summary_->setObjectName(QStringLiteral("summary"));
+    summary_->setHorizontalHeaderLabels({QStringLiteral("Величина"), QStringLiteral("Минимум"), QStringLiteral("Медиана"),
+                                         QStringLiteral("Максимум"), QStringLiteral("Требование")});
+    summary_->verticalHeader()->hide();
+    summary_->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    summary_->horizontalHeader()->setSectionResizeMode(QHeaderView::ResizeToContents);
+    summary_->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    auto *chartsBox = new QWidget;
+    charts_ = new QGridLayout(chartsBox);
+    charts_->setContentsMargins(0, 0, 0, 0);
+    charts_->setColumnStretch(0, 1);
+    charts_->setColumnStretch(1, 1);
+    auto *worstTitle = new QLabel(QStringLiteral("Худшие прогоны (двойной щелчок открывает прогон в окне моделирования):"));
+    worst_ = new QTableWidget(0, 4);
+    worst_->setObjectName(QStringLiteral("worst"));
+    worstTitle->setBuddy(worst_);
+    worst_->setHorizontalHeaderLabels({QStringLiteral("Прогон"), QStringLiteral("Величины"), QStringLiteral("Итог"),
+                                       QStringLiteral("Значения прогона")});
+    worst_->verticalHeader()->hide();
+    worst_->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    worst_->setSelectionBehavior(QAbstractItemView::SelectRows);
+    worst_->setWordWrap(true);
+    worst_->horizontalHeader()->setStretchLastSection(true);
+    worst_->setMinimumHeight(320);
+    connect(worst_, &QTableWidget::cellDoubleClicked, this,
+            [this](int r, int) { openRun(worst_->item(r, 0)->data(Qt::UserRole).toInt()); });
+    connect(new QShortcut(QKeySequence(Qt::Key_Return), worst_, nullptr, nullptr, Qt::WidgetShortcut), &QShortcut::activated,
+            this, [this] {
+                if (worst_->currentRow() >= 0)
+                    openRun(worst_->item(worst_->currentRow(), 0)->data(Qt::UserRole).toInt());
+            });
+    reasons_ = new QLabel;
+    reasons_->setObjectName(QStringLiteral("reasons"));
+    reasons_->setWordWrap(true);
+    reasons_->setTextFormat(Qt::PlainText);
+    reasons_->setTextInteractionFlags(Qt::TextSelectableByMouse);
+    auto *resultsLayout = new QVBoxLayout(results_);
+    resultsLayout->addWidget(yield_);
+    resultsLayout->addWidget(counts_);
+    resultsLayout->addWidget(summary_);
+    resultsLayout->addWidget(chartsBox);
+    resultsLayout->addWidget(reasons_);
+    resultsLayout->addWidget(worstTitle);
+    resultsLayout->addWidget(worst_);
+
+    auto *scroll = new QScrollArea;
+    scroll->setWidgetResizable(true);
+    scroll->setFrameShape(QFrame::NoFrame);
+    auto *inside = new QWidget;
+    auto *insideLayout = new QVBoxLayout(inside);
+    insideLayout->addWidget(notes_);
+    insideLayout->addLayout(top);
+    insideLayout->addWidget(results_, 1);
+    scroll->setWidget(inside);
+
+    auto fileButton = [this](const QString &text, const QString &title, const QString &filter, const QString &suffix,
+                             bool (SpreadWindow::*saveAs)(const QString &)) {
+        auto *b = new QPushButton(text);
+        b->setEnabled(false);
+        connect(b, &QPushButton::clicked, this, [=, this] {
+            const QString path = QFileDialog::getSaveFileName(this, title, suggestedName(suffix), filter);
+            if (!path.isEmpty())
+                (this->*saveAs)(path);
+        });
+        return b;
+    };
+    saveCsv_ = fileButton(QStringLiteral("Сохранить &CSV…"), QStringLiteral("Сохранить прогоны"), QStringLiteral("CSV (*.csv)"),
+                          QStringLiteral(".csv"), &SpreadWindow::saveCsv);
+    savePicture_ = fileButton(QStringLiteral("Сохранить р&исунок…"), QStringLiteral("Сохранить рисунок"),
+                              QStringLiteral("PNG (*.png);;SVG (*.svg)"), QStringLiteral(".png"), &SpreadWindow::savePicture);
+    auto *close = new QPushButton(QStringLiteral("&Закрыть"));
+    connect(close, &QPushButton::clicked, this, &QWidget::close);
+    auto *buttons = new QHBoxLayout;
+    buttons->addWidget(saveCsv_);
+    buttons->addWidget(savePicture_);
+    buttons->addStretch();
+    buttons->addWidget(close);
+    for (const QKeySequence &key : {QKeySequence(Qt::CTRL | Qt::Key_W), QKeySequence(Qt::Key_Escape)})
+        connect(new QShortcut(key, this), &QShortcut::activated, this, &QWidget::close);
+
+    auto *layout = new QVBoxLayout(this);
+    layout->addWidget(scroll, 1);
+    layout->addLayout(progressRow);
+    layout->addLayout(buttons);
+}
+
+SpreadWindow::~SpreadWindow() = default;
+
+bool SpreadWindow::busy() const
+{
+    return spread_ && spread_->isRunning();
+}
+
+void SpreadWindow::setDesign(const Circuit &circuit, const Design &design, const SpreadSettings &defaults,
+                             const QStringList &notes, const QString &caption)
+{
+    circuit_ = &circuit;
+    design_ = design;
+    defaults_ = defaults;
+    caption_ = caption.trimmed();
+    setWindowTitle(QStringLiteral("Разброс параметров — %1").arg(caption_));
+    notes_->setText(QStringLiteral("По умолчанию: %1.").arg(notes.join(QStringLiteral("; "))));
+    if (fresh_)
+        showSettings(defaults);
+    fresh_ = false;
+}
+
+void SpreadWindow::showSettings(const SpreadSettings &s)
+{
+    const auto put = [](QCheckBox *box, bool on, std::initializer_list<std::pair<QLineEdit *, double>> fields) {
+        box->setChecked(on);
+        for (auto [edit, v] : fields) {
+            edit->setText(number(v));
+            edit->setEnabled(on);
+        }
+    };
+    put(useTemperature_, s.temperature, {{tLow_, s.temperatureLow}, {tHigh_, s.temperatureHigh}});
+    put(useR_, s.resistors, {{rTol_, s.resistorTolerance}});
+    put(useC_, s.capacitors, {{cTol_, s.capacitorTolerance}});
+    put(useH21e_, s.h21e, {{hLow_, s.h21eLow}, {hHigh_, s.h21eHigh}});
+    put(useSupply_, s.supply, {{supplyTol_, s.supplyTolerance}});
+    ikbo_->setChecked(s.ikboFollowsTemperature);
+    distribution_->setCurrentIndex(distribution_->findData(int(s.distribution)));
+}
+
+std::optional<SpreadSettings> SpreadWindow::readSettings()
+{
+    SpreadSettings s = defaults_;
+    QStringList faults;
+    QLineEdit *first = nullptr;
+    const auto read = [&](QLineEdit *edit, const QString &what, double lowest, double highest) {
+        if (!edit->isEnabled())
+            return 0.0;
+        try {
+            const double v = toDouble(parseNumber(edit->text().trimmed(), decimalSeparator()));
+            if (v >= lowest && v <= highest)
+                return v;
+        } catch (const CalcError &) {
+        }
+        faults << QStringLiteral("%1: «%2» — нужно число от %3 до %4").arg(what, edit->text(), number(lowest), number(highest));
+        if (!first)
+            first = edit;
+        return 0.0;
+    };
+    s.temperature = useTemperature_->isChecked();
+    s.temperatureLow = read(tLow_, QStringLiteral("наименьшая температура"), -60, 150);
+    s.temperatureHigh = read(tHigh_, QStringLiteral("наибольшая температура"), -60, 150);
+    s.resistors = useR_->isChecked();
+    s.resistorTolerance = read(rTol_, QStringLiteral("допуск резисторов"), 0, 50);
+    s.capacitors = useC_->isChecked();
+    s.capacitorTolerance = read(cTol_, QStringLiteral("допуск конденсаторов"), 0, 80);
+    s.h21e = useH21e_->isChecked();
+    s.h21eLow = read(hLow_, QStringLiteral("наименьший h21э"), 1, 10000);
+    s.h21eHigh = read(hHigh_, QStringLiteral("наибольший h21э"), 1, 10000);
+    s.supply = useSupply_->isChecked();
+    s.supplyTolerance = read(supplyTol_, QStringLiteral("допуск питания"), 0, 50);
+    s.ikboFollowsTemperature = ikbo_->isChecked();
+    s.distribution = Distribution(distribution_->currentData().toInt());
+    s.runs = runs_->value();
+    s.parallel = parallel_->value();
+    bool seedOk = false;
+    s.seed = seed_->text().trimmed().toULongLong(&seedOk);
+    if (!seedOk) {
+        faults << QStringLiteral("зерно: «%1» — нужно целое число от 0 до 18446744073709551615").arg(seed_->text());
+        if (!first)
+            first = seed_;
+    }
+    if (faults.isEmpty() && s.temperature && s.temperatureLow > s.temperatureHigh)
+        faults << QStringLiteral("наименьшая температура больше наибольшей"), first = tLow_;
+    if (faults.isEmpty() && s.h21e && s.h21eLow > s.h21eHigh)
+        faults << QStringLiteral("наименьший h21э больше наибольшего"), first = hLow_;
+    if (faults.isEmpty())
+        return s;
+    showErrorBox(this, QStringLiteral("Анализ не начат. Исправьте: %1.").arg(faults.join(QStringLiteral("; "))));
+    if (first)
+        first->setFocus();
+    return std::nullopt;
+}
+
+bool SpreadWindow::start(bool corners)
+{
+    if (!circuit_ || busy())
+        return false;
+    const std::optional<SpreadSettings> s = readSettings();
+    if (!s)
+        return false;
+    spread_ = std::make_unique<Spread>(*circuit_, design_, *s);
+    auto *refresh = new QTimer(spread_.get());
+    refresh->setSingleShot(true);
+    refresh->setInterval(400);
+    connect(refresh, &QTimer::timeout, this, &SpreadWindow::showResults);
+    connect(spread_.get(), &Spread::progress, this, [this, refresh] {
+        onProgress();
+        if (!refresh->isActive())
+            refresh->start();
+    });
+    connect(spread_.get(), &Spread::finished, this, [this] {
+        onProgress();
+        showResults();
+        emit finished();
+    });
+    corners_->setEnabled(false);
+    monteCarlo_->setEnabled(false);
+    cancel_->setEnabled(true);
+    saveCsv_->setEnabled(false);
+    savePicture_->setEnabled(false);
+    yield_->setText(QStringLiteral("Идёт анализ…"));
+    spread_->start(corners ? Spread::Analysis::Corners : Spread::Analysis::MonteCarlo);
+    onProgress();
+    return true;
+}
+
+void SpreadWindow::cancel()
+{
+    if (spread_)
+        spread_->cancel();
+}
+
+void SpreadWindow::onProgress()
+{
+    const bool running = busy();
+    progress_->setFormat(QStringLiteral("%v из %m"));
+    progress_->setRange(0, std::max(1, spread_->total()));
+    progress_->setValue(spread_->finishedCount());
+    const double left = spread_->secondsLeft();
+    timeLeft_->setText(!running ? QString()
+                       : left < 0 ? QStringLiteral("оценка времени…")
+                                  : QStringLiteral("осталось около %1 с").arg(int(std::ceil(left))));
+    corners_->setEnabled(!running);
+    monteCarlo_->setEnabled(!running);
+    cancel_->setEnabled(running);
+}
+
+void SpreadWindow::showResults()
+{
+    if (!spread_)
+        return;
+    const Spread &s = *spread_;
+    const SpreadSummary sum = s.summary();
+    const QChar sep = decimalSeparator();
+    const bool running = s.isRunning();
+    yield_->setText(QStringLiteral("Выход годных: %1").arg(percentText(sum.yield(), sep)));
+    const QColor tone = sum.yield() >= 99.95 ? QColor(0x14, 0x5c, 0x1a) : sum.yield() >= 90 ? QColor(0x8a, 0x5a, 0) : QColor(0xa0, 0, 0);
+    yield_->setStyleSheet(QStringLiteral("color: %1;").arg(tone.name()));
+    QString counts = QStringLiteral("%1: %2 прогонов из %3 закончены, %4 в допуске, %5 не удались.")
+                         .arg(s.analysis() == Spread::Analysis::Corners ? QStringLiteral("Углы")
+                                                                        : QStringLiteral("Монте-Карло, зерно %1").arg(s.settings().seed))
+                         .arg(sum.runs)
+                         .arg(s.total())
+                         .arg(sum.within)
+                         .arg(sum.failed);
+    if (!running && s.cancelled())
+        counts += QStringLiteral(" Анализ отменён; показаны законченные прогоны.");
+    if (!running && s.runs().first().failed)
+        counts += QStringLiteral(" Номинальный прогон: %1").arg(s.runs().first().failure);
+    counts_->setText(counts);
+
+    summary_->setRowCount(int(sum.figures.size()));
+    for (int i = 0; i < sum.figures.size(); ++i) {
+        const SpreadMeasure &m = s.measures()[i];
+        const SpreadSummary::Figures &f = sum.figures[i];
+        const auto figure = [&](double v) { return f.count ? spreadFigure(m, v, sep) : QStringLiteral("—"); };
+        summary_->setItem(i, 0, cell(m.label));
+        summary_->setItem(i, 1, cell(figure(f.min), Qt::AlignRight | Qt::AlignVCenter));
+        summary_->setItem(i, 2, cell(figure(f.median), Qt::AlignRight | Qt::AlignVCenter));
+        summary_->setItem(i, 3, cell(figure(f.max), Qt::AlignRight | Qt::AlignVCenter));
+        summary_->setItem(i, 4, cell(m.low && m.high ? QStringLiteral("%1 … %2").arg(spreadFigure(m, *m.low, sep), spreadFigure(m, *m.high, sep))
+                                                    : QStringLiteral("для сравнения")));
+    }
+    summary_->setFixedHeight(summary_->horizontalHeader()->height() + summary_->rowHeight(0) * summary_->rowCount() + 4);
+
+    // The histograms, each with the requirement's band behind its bars.
+    for (QChartView *v : std::as_const(histograms_))
+        delete v; // not from within its own events: the refresh timer or the analysis calls here
+    histograms_.clear();
+    for (int i = 0; i < sum.figures.size(); ++i) {
+        const SpreadMeasure &m = s.measures()[i];
+        QList<double> v;
+        for (const SpreadRun &r : s.runs())
+            if (r.done && !r.failed && r.measures.contains(m.key))
+                v << r.measures.value(m.key) * m.scale;
+        auto *chart = new QChart;
+        chart->legend()->hide();
+        chart->setTitle(m.label);
+        chart->setLocalizeNumbers(true);
+        QLocale locale = QLocale::system();
+        locale.setNumberOptions(QLocale::OmitGroupSeparator);
+        chart->setLocale(locale);
+        double lo = v.isEmpty() ? 0 : *std::min_element(v.begin(), v.end());
+        double hi = v.isEmpty() ? 1 : *std::max_element(v.begin(), v.end());
+        const bool band = m.low && m.high;
+        if (band) {
+            lo = std::min(lo, *m.low * m.scale);
+            hi = std::max(hi, *m.high * m.scale);
+        }
+        const double pad = (hi - lo) * 0.05 + (hi == lo ? std::fabs(hi) * 0.05 + 1e-12 : 0);
+        lo -= pad;
+        hi += pad;
+        const int bins = std::clamp(int(std::sqrt(double(v.size()))), 5, 30);
+        QList<int> counts(bins, 0);
+        for (double x : v)
+            ++counts[std::clamp(int((x - lo) / (hi - lo) * bins), 0, bins - 1)];
+        const int most = v.isEmpty() ? 1 : *std::max_element(counts.begin(), counts.end());
+        auto *x = new QValueAxis, *y = new QValueAxis;
+        x->setRange(lo, hi);
+        x->setTitleText(m.unit.trimmed());
+        x->setLabelFormat(QStringLiteral("%.3g"));
+        // Whole counts on the axis, about five of them.
+        const int step = std::max(1, (most + 4) / 5);
+        y->setRange(0, (most / step + 1) * step);
+        y->setTickType(QValueAxis::TicksDynamic);
+        y->setTickAnchor(0);
+        y->setTickInterval(step);
+        y->setLabelFormat(QStringLiteral("%.0f"));
+        y->setTitleText(QStringLiteral("прогонов"));
+        chart->addAxis(x, Qt::AlignBottom);
+        chart->addAxis(y, Qt::AlignLeft);
+        if (band) {
+            // An area series does not own its lines: the chart does.
+            auto *upper = new QLineSeries(chart), *lower = new QLineSeries(chart);
+            const double top = (most / std::max(1, (most + 4) / 5) + 1) * std::max(1, (most + 4) / 5);
+            *upper << QPointF(*m.low * m.scale, top) << QPointF(*m.high * m.scale, top);
+            *lower << QPointF(*m.low * m.scale, 0) << QPointF(*m.high * m.scale, 0);
+            auto *area = new QAreaSeries(upper, lower);
+            area->setName(QStringLiteral("допуск"));
+            area->setBrush(QColor(0x2e, 0x9e, 0x3e, 60));
+            area->setPen(QPen(QColor(0x2e, 0x9e, 0x3e), 1.5));
+            chart->addSeries(area);
+            area->attachAxis(x);
+            area->attachAxis(y);
+        }
+        auto *outline = new QLineSeries(chart);
+        const double width = (hi - lo) / bins;
+        *outline << QPointF(lo, 0);
+        for (int b = 0; b < bins; ++b)
+            *outline << QPointF(lo + b * width, counts[b]) << QPointF(lo + (b + 1) * width, counts[b]);
+        *outline << QPointF(hi, 0);
+        auto *bars = new QAreaSeries(outline);
+        bars->setBrush(QColor(0x1f, 0x5f, 0xb0, 170));
+        bars->setPen(QPen(QColor(0x1f, 0x5f, 0xb0), 1));
+        chart->addSeries(bars);
+        bars->attachAxis(x);
+        bars->attachAxis(y);
+        auto *view = new QChartView(chart);
+        view->setRenderHint(QPainter::Antialiasing);
+        view->setMinimumSize(320, 260);
+        view->setObjectName(QStringLiteral("histogram_%1").arg(m.key));
+        charts_->addWidget(view, i / 2, i % 2);
+        histograms_ << view;
+    }
+    reasons_->setText(s.cornerReasons().isEmpty() ? QString()
+                                                  : QStringLiteral("Почему эти углы (по пробным прогонам с каждым значением на краю):\n") +
+                                                        s.cornerReasons().join(u'\n'));
+    reasons_->setVisible(!s.cornerReasons().isEmpty());
+    fillWorst();
+    saveCsv_->setEnabled(!running && sum.runs > 0);
+    savePicture_->setEnabled(!running && sum.runs > 0);
+}
+
+QString SpreadWindow::valuesOf(const SpreadRun &run) const
+{
+    QStringList parts;
+    for (qsizetype p = 0; p < spread_->parameters().size() && p < run.values.size(); ++p)
+        parts << deviation(spread_->parameters()[p], run.values[p]);
+    return parts.join(QStringLiteral(", "));
+}
+
+void SpreadWindow::fillWorst()
+{
+    const Spread &s = *spread_;
+    const QChar sep = decimalSeparator();
+    const QList<int> worst = s.worstRuns(kWorstShown);
+    // Every failed run is listed, however many.
+    QList<int> shown = worst;
+    for (const SpreadRun &r : s.runs())
+        if (r.done && r.failed && !shown.contains(r.index))
+            shown << r.index;
+    worst_->setRowCount(int(shown.size()));
+    for (int i = 0; i < shown.size(); ++i) {
+        const SpreadRun &r = s.runs()[shown[i]];
+        QTableWidgetItem *name = cell(r.name);
+        name->setData(Qt::UserRole, r.index);
+        worst_->setItem(i, 0, name);
+        QStringList figures;
+        for (const SpreadMeasure &m : s.measures())
+            if (r.measures.contains(m.key))
+                figures << QStringLiteral("%1 = %2").arg(m.key, spreadFigure(m, r.measures.value(m.key), sep));
+        worst_->setItem(i, 1, cell(figures.join(QStringLiteral(", "))));
+        QTableWidgetItem *verdict = cell(r.failed ? QStringLiteral("не удался: %1").arg(r.failure)
+                                         : r.within ? QStringLiteral("в допуске")
+                                                    : r.outside.join(QStringLiteral("; ")));
+        if (!r.within)
+            verdict->setForeground(QColor(0xa0, 0, 0));
+        worst_->setItem(i, 2, verdict);
+        worst_->setItem(i, 3, cell(valuesOf(r)));
+    }
+    worst_->resizeColumnsToContents();
+    worst_->setColumnWidth(2, std::min(worst_->columnWidth(2), 360));
+    worst_->resizeRowsToContents();
+}
+
+void SpreadWindow::openRun(int index)
+{
+    if (!spread_ || !open_ || index < 0 || index >= spread_->total())
+        return;
+    open_(spread_->circuit(), spread_->designOf(index), spread_->temperatureOf(index));
+}
+
+void SpreadWindow::closeEvent(QCloseEvent *event)
+{
+    cancel();
+    event->accept();
+}
+
+QString SpreadWindow::suggestedName(const QString &suffix) const
+{
+    const QString base = (designFile_.isEmpty() ? QString::fromLatin1(circuit_ ? circuit_->name : "spread")
+                                                : QFileInfo(designFile_).completeBaseName()) +
+                         QStringLiteral("-spread");
+    const QString folder = designFile_.isEmpty() ? QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation)
+                                                 : QFileInfo(designFile_).absolutePath();
+    return QDir(folder).filePath(base + suffix);
+}
+
+bool SpreadWindow::save(const QString &path, const std::optional<QByteArray> &bytes)
+{
+    const QString error = bytes ? saveAtomically(path, *bytes) : QStringLiteral("файл не удалось составить");
+    if (error.isEmpty())
+        return true;
+    showErrorBox(this, QStringLiteral("Не удалось сохранить файл «%1»: %2").arg(QDir::toNativeSeparators(path), error));
+    return false;
+}
+
+bool SpreadWindow::saveCsv(const QString &path)
+{
+    return save(path, spread_ ? std::optional<QByteArray>(spread_->csv()) : std::nullopt);
+}
+
+bool SpreadWindow::savePicture(const QString &path)
+{
+    // The results as they stand in the window, made whole in memory first.
+    if (!spread_)
+        return save(path, std::nullopt);
+    const bool svg = QFileInfo(path).suffix().compare(QStringLiteral("svg"), Qt::CaseInsensitive) == 0;
+    const QSize size = results_->size();
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::WriteOnly);
+    bool made = false;
+    if (svg) {
+        QSvgGenerator generator;
+        generator.setOutputDevice(&buffer);
+        generator.setSize(size);
+        generator.setViewBox(QRect(QPoint(), size));
+        generator.setTitle(windowTitle());
+        QPainter painter;
+        if (painter.begin(&generator)) {
+            results_->render(&painter);
+            made = painter.end();
+        }
+    } else {
+        const QPixmap picture = results_->grab();
+        made = !picture.isNull() && QImageWriter(&buffer, "png").write(picture.toImage());
+    }
+    return save(path, made ? std::optional<QByteArray>(bytes) : std::nullopt);
+}
+
+} // namespace korvant::sim

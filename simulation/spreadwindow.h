@@ -1,0 +1,90 @@
+// The spread analysis window: the settings (temperature range, tolerances,
+// h21э, supply, the distribution, runs and seed), corners or Monte Carlo with
+// progress, time left and cancel, and the results: the yield, each measure's
+// minimum, median and maximum with a histogram and the requirement's band,
+// the worst and the failed runs (a double-click opens one in the simulation
+// window), exported as CSV or as a picture.
+#pragma once
+
+#include "simulation/spreadview.h"
+
+#include <QWidget>
+
+#include <memory>
+
+class QCheckBox;
+class QComboBox;
+class QGridLayout;
+class QLabel;
+class QLineEdit;
+class QProgressBar;
+class QPushButton;
+class QSpinBox;
+class QTableWidget;
+class QChartView;
+
+namespace korvant::sim {
+
+class SpreadWindow : public QWidget, public SpreadView {
+    Q_OBJECT
+    Q_PROPERTY(bool busy READ busy)
+public:
+    explicit SpreadWindow(QWidget *calculator);
+    ~SpreadWindow() override;
+
+    QWidget *widget() override { return this; }
+    void setDesign(const Circuit &circuit, const Design &design, const SpreadSettings &defaults, const QStringList &notes,
+                   const QString &caption) override;
+    void setDesignFile(const QString &path) override { designFile_ = path; }
+    void setOpenRun(std::function<void(const Circuit &, const Design &, double)> open) override { open_ = std::move(open); }
+
+    bool busy() const;
+    const Spread *analysis() const { return spread_.get(); }
+
+public slots:
+    // Reads the settings and starts; a setting that cannot be read is named in an error box.
+    bool start(bool corners);
+    void cancel();
+    bool saveCsv(const QString &path);
+    bool savePicture(const QString &path); // PNG, or SVG by the extension
+    void openRun(int index);
+
+signals:
+    void finished();
+
+protected:
+    void closeEvent(QCloseEvent *event) override;
+
+private:
+    void showSettings(const SpreadSettings &s);
+    std::optional<SpreadSettings> readSettings();
+    void onProgress();
+    void showResults();
+    void fillWorst();
+    QString valuesOf(const SpreadRun &run) const;
+    QString suggestedName(const QString &suffix) const;
+    bool save(const QString &path, const std::optional<QByteArray> &bytes);
+
+    const Circuit *circuit_ = nullptr;
+    Design design_;
+    SpreadSettings defaults_;
+    QString caption_, designFile_;
+    bool fresh_ = true;
+    std::function<void(const Circuit &, const Design &, double)> open_;
+    std::unique_ptr<Spread> spread_;
+
+    QLabel *notes_;
+    QCheckBox *useTemperature_, *useR_, *useC_, *useH21e_, *useSupply_, *ikbo_;
+    QLineEdit *tLow_, *tHigh_, *rTol_, *cTol_, *hLow_, *hHigh_, *supplyTol_, *seed_;
+    QComboBox *distribution_;
+    QSpinBox *runs_, *parallel_;
+    QPushButton *corners_, *monteCarlo_, *cancel_, *saveCsv_, *savePicture_;
+    QProgressBar *progress_;
+    QLabel *timeLeft_, *yield_, *counts_, *reasons_;
+    QTableWidget *summary_, *worst_;
+    QWidget *results_;
+    QGridLayout *charts_;
+    QList<QChartView *> histograms_;
+};
+
+} // namespace korvant::sim

@@ -1,0 +1,149 @@
+// "Проверка → Разброс параметров…" (Shift+F5): the analysis window on the
+// astable worked example: its defaults, settings it cannot read, a Monte Carlo
+// to its results and exports, a run opened in the simulation window, and a
+// cancel or a closed window leaving no ngspice and no folder.
+#include "tests/gui/testutil.h"
+
+#include "app/simmenu.h"
+#include "app/spreadmenu.h"
+#include "app/windows.h"
+#include "simulation/spreadwindow.h"
+#include "simulation/window.h"
+#include "tests/fake_ngspice.h"
+
+#include <QAction>
+#include <QChartView>
+#include <QComboBox>
+#include <QDir>
+#include <QFile>
+#include <QImage>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMessageBox>
+#include <QPushButton>
+#include <QSignalSpy>
+#include <QSpinBox>
+#include <QTableWidget>
+#include <QTemporaryDir>
+#include <QTimer>
+
+using namespace korvant;
+using namespace korvant::sim;
+
+namespace {
+
+View *makeView(QWidget *calculator)
+{
+    return new SimulationWindow(calculator);
+}
+
+SpreadView *makeSpreadView(QWidget *calculator)
+{
+    return new SpreadWindow(calculator);
+}
+
+// This program's run folders (other tests may run at the same time).
+QStringList runFolders()
+{
+    return QDir(QDir::tempPath()).entryList({QStringLiteral("korvant-sim-%1-*").arg(QCoreApplication::applicationPid())},
+                                            QDir::Dirs | QDir::NoDotAndDotDot);
+}
+
+// Starts an analysis with the window's button; the text of an error box it opened, if any.
+QString press(SpreadWindow *w, const char *button)
+{
+    return test::clickAnswering(w->findChild<QPushButton *>(QString::fromLatin1(button)));
+}
+
+} // namespace
+
+class SpreadWindowTest : public QObject {
+    Q_OBJECT
+private slots:
+    void initTestCase()
+    {
+        setViewFactory(&makeView);
+        setSpreadViewFactory(&makeSpreadView);
+    }
+
+    void analysis()
+    {
+        const QStringList before = runFolders();
+        Program program;
+        program.buildRest();
+        StepWindow *calculator = test::runScript(program.windows(), test::workedExample(QStringLiteral("astable")));
+        QVERIFY(calculator);
+        calculator->setProperty("resistorSeries", QStringLiteral("E12"));
+        auto *action = calculator->findChild<QAction *>(QStringLiteral("actionSpread"));
+        QVERIFY(action);
+        QCOMPARE(action->shortcut(), QKeySequence(Qt::SHIFT | Qt::Key_F5));
+        action->trigger();
+        auto *w = calculator->findChild<SpreadWindow *>();
+        QVERIFY(w && w->isVisible());
+        // The defaults: −10 °C to the typed 40 °C, the E12 series' ±10 %, h21э 50 to 150.
+        const QChar sep = decimalSeparator();
+        QCOMPARE(w->findChild<QLineEdit *>(QStringLiteral("temperatureLow"))->text(), QStringLiteral("-10"));
+        QCOMPARE(w->findChild<QLineEdit *>(QStringLiteral("temperatureHigh"))->text(), QStringLiteral("40"));
+        QCOMPARE(w->findChild<QLineEdit *>(QStringLiteral("resistorTolerance"))->text(), QStringLiteral("10"));
+        QCOMPARE(w->findChild<QLineEdit *>(QStringLiteral("h21eHigh"))->text(), QStringLiteral("150"));
+
+        // A setting that cannot be read names itself; nothing starts.
+        auto *supply = w->findChild<QLineEdit *>(QStringLiteral("supplyTolerance"));
+        supply->setText(QStringLiteral("десять"));
+        QVERIFY(press(w, "monteCarlo").contains(QStringLiteral("допуск питания: «десять»")));
+        QVERIFY(!w->analysis());
+        supply->setText(QStringLiteral("10") + sep + QStringLiteral("0"));
+
+        w->findChild<QSpinBox *>(QStringLiteral("runs"))->setValue(8);
+        w->findChild<QLineEdit *>(QStringLiteral("seed"))->setText(QStringLiteral("5"));
+        QSignalSpy done(w, &SpreadWindow::finished);
+        QCOMPARE(press(w, "monteCarlo"), QString());
+        QVERIFY(done.wait(60'000));
+        QCOMPARE(w->analysis()->summary().runs, 9);
+        QVERIFY(w->findChild<QLabel *>(QStringLiteral("yield"))->text().startsWith(QStringLiteral("Выход годных: ")));
+        QCOMPARE(w->findChild<QTableWidget *>(QStringLiteral("summary"))->rowCount(), 3);
+        QCOMPARE(w->findChildren<QChartView *>().size(), 3);
+        auto *worst = w->findChild<QTableWidget *>(QStringLiteral("worst"));
+        QVERIFY(worst->rowCount() > 0);
+        QVERIFY(worst->item(0, 3)->text().contains(QStringLiteral("Rб (RB1)")));
+
+        // Exports: the CSV is the analysis's own; the pictures are pictures.
+        QTemporaryDir dir;
+        QVERIFY(w->saveCsv(dir.filePath(QStringLiteral("runs.csv"))));
+        QFile csv(dir.filePath(QStringLiteral("runs.csv")));
+        QVERIFY(csv.open(QIODevice::ReadOnly));
+        QCOMPARE(csv.readAll(), w->analysis()->csv());
+        QVERIFY(w->savePicture(dir.filePath(QStringLiteral("runs.png"))));
+        QVERIFY(!QImage(dir.filePath(QStringLiteral("runs.png"))).isNull());
+        QVERIFY(w->savePicture(dir.filePath(QStringLiteral("runs.svg"))));
+        QFile svg(dir.filePath(QStringLiteral("runs.svg")));
+        QVERIFY(svg.open(QIODevice::ReadOnly) && svg.readAll().contains("<svg"));
+
+        // A run opened in the simulation window: at its own temperature, its table filled.
+        const int run = worst->item(0, 0)->data(Qt::UserRole).toInt();
+        w->openRun(run);
+        auto *simulation = calculator->findChild<SimulationWindow *>();
+        QVERIFY(simulation);
+        QVERIFY(QTest::qWaitFor([&] { return !simulation->busy(); }, 30'000));
+        QCOMPARE(simulation->findChild<QComboBox *>(QStringLiteral("temperature"))->currentData().toDouble(),
+                 w->analysis()->temperatureOf(run));
+        QVERIFY(!simulation->rows().isEmpty());
+
+        // A cancel keeps the runs finished; closing the window during a run leaves nothing.
+        w->findChild<QSpinBox *>(QStringLiteral("runs"))->setValue(200);
+        QCOMPARE(press(w, "monteCarlo"), QString());
+        QVERIFY(QTest::qWaitFor([&] { return w->analysis()->finishedCount() >= 2; }, 30'000));
+        press(w, "cancel");
+        QVERIFY(done.wait(10'000));
+        QVERIFY(w->analysis()->cancelled() && w->analysis()->summary().runs < 201);
+        QVERIFY(w->findChild<QLabel *>(QStringLiteral("counts"))->text().contains(QStringLiteral("отменён")));
+        QCOMPARE(press(w, "corners"), QString());
+        QVERIFY(QTest::qWaitFor([&] { return w->analysis()->finishedCount() >= 1; }, 30'000));
+        w->close();
+        QVERIFY(QTest::qWaitFor([&] { return !w->busy(); }, 10'000));
+        QCOMPARE(runFolders(), before);
+    }
+};
+
+QTEST_MAIN(SpreadWindowTest)
+#include "spread_window_test.moc"

@@ -1,0 +1,384 @@
+// Corners and Monte Carlo: the numbers drawn, the defaults, the circuit with its
+// parts apart, the same seed giving the same bytes, the reported spread against
+// the spread the drawn values give in closed form, and runs that end early
+// (cancel, the analysis deleted, a hung ngspice) leaving nothing behind.
+#include "core/sim/circuit.h"
+#include "core/sim/deck.h"
+#include "core/sim/spread.h"
+
+#include "tests/fake_ngspice.h"
+
+#include <QDir>
+#include <QEventLoop>
+#include <QSignalSpy>
+#include <QTest>
+#include <QTimer>
+
+#include <cmath>
+
+using namespace korvant::sim;
+using korvant::test::FakeNgspice;
+using korvant::test::processGone;
+
+namespace {
+
+Design designOf(const char *form, const QHash<QString, double> &stored, const QHash<QString, QString> &boxes)
+{
+    Sources s;
+    s.stored = [&](const char *n) { return std::optional<double>(stored.value(QString::fromLatin1(n))); };
+    s.text = [&](const char *b) { return boxes.value(QString::fromLatin1(b)); };
+    s.caption = [](const char *b) { return QString::fromLatin1(b); };
+    const Extraction e = extract(*circuitFor(QString::fromLatin1(form)), s);
+    if (!e.design)
+        qFatal("%s", qPrintable(e.problem));
+    return *e.design;
+}
+
+// The astable worked example as its steps leave it.
+Design astableExample()
+{
+    return designOf("Form2",
+                    {{"Ek", 12}, {"Rk", 1000}, {"Rb", 24000}, {"C1_calc", 5.95238095238095e-10},
+                     {"C2_calc", 2.38095238095238e-09}, {"Rn", 10000}, {"ti1", 10}, {"T", 50}, {"Uk1i", 10}},
+                    {{"Edit12", "50"}, {"Edit11", "1"}, {"Edit13", "10"}, {"Edit7", "40"}});
+}
+
+// The monostable worked example.
+Design monostableExample()
+{
+    return designOf("Form5",
+                    {{"Ek", 15}, {"Rk2", 1000}, {"Rk1", 2500}, {"R1", 330}, {"R3", 51000}, {"R2_calc", 12064.5161290323},
+                     {"Rb2", 47000}, {"C", 3.3}, {"R", 13000}, {"Ri", 600}, {"Cr_lo", 1.22549019607843e-08},
+                     {"Cr_hi", 1.47058823529412e-08}, {"ti", 100}, {"T", 1000}, {"Uki", 10}},
+                    {{"Edit9", "60"}, {"Edit8", "5"}, {"Edit10", "5"}, {"Edit16", ""}, {"Edit24", "50"}});
+}
+
+// A symmetric astable (µs): each half Rб·С·ln 2 and a little, С recharged
+// through Rк = Rб/24 long before the next edge.
+Design symmetricAstable(double T)
+{
+    const double rk = 1000, rb = 24 * rk, c = T / 2 * 1e-6 / (rb * std::log(2.0));
+    return designOf("Form2",
+                    {{"Ek", 12}, {"Rk", rk}, {"Rb", rb}, {"C1_calc", c}, {"C2_calc", c}, {"Rn", 10000}, {"ti1", T / 2},
+                     {"T", T}, {"Uk1i", 10}},
+                    {{"Edit12", "50"}, {"Edit11", "1"}, {"Edit13", "10"}});
+}
+
+const Circuit &astableCircuit()
+{
+    return *circuitFor(u"Form2");
+}
+
+// Runs the analysis to its end (or `limitMs`).
+bool runToEnd(Spread &spread, Spread::Analysis analysis, int limitMs = 120'000)
+{
+    QSignalSpy done(&spread, &Spread::finished);
+    spread.start(analysis);
+    return done.count() > 0 || done.wait(limitMs);
+}
+
+// This program's run folders (other tests may run at the same time).
+QStringList runFolders()
+{
+    return QDir(QDir::tempPath()).entryList({QStringLiteral("korvant-sim-%1-*").arg(QCoreApplication::applicationPid())},
+                                            QDir::Dirs | QDir::NoDotAndDotDot);
+}
+
+int parameterIndex(const Spread &s, const QString &key)
+{
+    for (qsizetype i = 0; i < s.parameters().size(); ++i)
+        if (s.parameters()[i].key == key)
+            return int(i);
+    return -1;
+}
+
+} // namespace
+
+class SpreadTest : public QObject {
+    Q_OBJECT
+private slots:
+    // The conversion from the generator's bits: the same numbers from the same
+    // seed, and the moments a uniform and a normal distribution have.
+    void numbersFromBits()
+    {
+        std::mt19937_64 a(42), b(42);
+        double sum = 0, sumSquares = 0, normalSum = 0, normalSquares = 0, lowest = 1, highest = 0;
+        constexpr int n = 200'000;
+        for (int i = 0; i < n; ++i) {
+            const double u = uniform01(a);
+            QCOMPARE(u, uniform01(b));
+            lowest = std::min(lowest, u);
+            highest = std::max(highest, u);
+            sum += u;
+            sumSquares += u * u;
+            const double g = standardNormal(a);
+            QCOMPARE(g, standardNormal(b));
+            normalSum += g;
+            normalSquares += g * g;
+        }
+        QVERIFY(lowest >= 0 && lowest < 1e-4 && highest < 1 && highest > 1 - 1e-4);
+        QVERIFY(std::fabs(sum / n - 0.5) < 0.005);
+        QVERIFY(std::fabs(sumSquares / n - sum * sum / n / n - 1.0 / 12) < 0.002);
+        QVERIFY(std::fabs(normalSum / n) < 0.01);
+        QVERIFY(std::fabs(normalSquares / n - 1) < 0.02);
+    }
+
+    void modelLines()
+    {
+        const QString line = QStringLiteral(".model KT361B PNP(IS=10f BF=50 VAF=100 TNOM=20)");
+        QCOMPARE(scaledModelParameter(line, QStringLiteral("BF"), 2, 1), QStringLiteral(".model KT361B PNP(IS=10f BF=100 VAF=100 TNOM=20)"));
+        QCOMPARE(modelParameter(line, QStringLiteral("VAF")), std::optional<double>(100));
+        QCOMPARE(modelParameter(line, QStringLiteral("XTI")), std::nullopt);
+        QCOMPARE(scaledModelParameter(line, QStringLiteral("XTI"), 1, 3),
+                 QStringLiteral(".model KT361B PNP(IS=10f BF=50 VAF=100 TNOM=20 XTI=3)"));
+        // ngspice's IS temperature factor: 1 at TNOM, about 2,6 per 10 °C for germanium at 20 °C.
+        QCOMPARE(saturationFactor(20, 20, 0.67, 3), 1.0);
+        const double perTen = saturationFactor(30, 20, 0.67, 3);
+        QVERIFY(perTen > 2.3 && perTen < 2.9);
+    }
+
+    void defaults_data()
+    {
+        QTest::addColumn<QString>("resistors");
+        QTest::addColumn<QString>("capacitors");
+        QTest::addColumn<QString>("transistor");
+        QTest::addColumn<double>("resistorTolerance");
+        QTest::addColumn<double>("capacitorTolerance");
+        QTest::addColumn<double>("h21eHigh");
+        QTest::newRow("nothing chosen") << QString() << QString() << QString() << 5.0 << 10.0 << 150.0;
+        QTest::newRow("E12 and E6") << QStringLiteral("E12") << QStringLiteral("E6") << QString() << 10.0 << 20.0 << 150.0;
+        QTest::newRow("E96, unknown series") << QStringLiteral("E96") << QStringLiteral("E7") << QString() << 1.0 << 10.0
+                                             << 150.0;
+        QTest::newRow("a part with h21э max") << QString() << QString() << QStringLiteral("МП42Б") << 5.0 << 10.0 << 100.0;
+        QTest::newRow("a part not in the catalogue") << QString() << QString() << QStringLiteral("ХХ999") << 5.0 << 10.0
+                                                     << 150.0;
+    }
+    void defaults()
+    {
+        QFETCH(QString, resistors);
+        QFETCH(QString, capacitors);
+        QFETCH(QString, transistor);
+        QFETCH(double, resistorTolerance);
+        QFETCH(double, capacitorTolerance);
+        QFETCH(double, h21eHigh);
+        QStringList notes;
+        const SpreadSettings s = defaultSpreadSettings(astableExample(), {resistors, capacitors, transistor}, &notes);
+        QCOMPARE(s.resistorTolerance, resistorTolerance);
+        QCOMPARE(s.capacitorTolerance, capacitorTolerance);
+        QCOMPARE(s.h21eLow, 50.0);
+        QCOMPARE(s.h21eHigh, h21eHigh);
+        QCOMPARE(s.temperatureLow, -10.0);
+        QCOMPARE(s.temperatureHigh, 40.0); // the typed tокр
+        QCOMPARE(s.supplyTolerance, 10.0);
+        QVERIFY(s.ikboFollowsTemperature);
+        QCOMPARE(notes.size(), 4);
+    }
+
+    // Each resistor and capacitor gets its own value, the load and the trigger
+    // source stay; at nominal values the deck is the design's own.
+    void partsApart()
+    {
+        for (const char *form : {"Form2", "Form4", "Form5", "Form6"}) {
+            const Circuit &base = *circuitFor(QString::fromLatin1(form));
+            const Circuit &apart = spreadCircuit(base);
+            QCOMPARE(&spreadCircuit(base), &apart);
+            QCOMPARE(apart.elements.size(), base.elements.size());
+            for (size_t i = 0; i < base.elements.size(); ++i) {
+                const QString name = QString::fromLatin1(base.elements[i].name), value = QString::fromLatin1(apart.elements[i].value);
+                const bool part = (name.startsWith(u'R') || name.startsWith(u'C')) && name != u"RN" && name != u"RI";
+                QCOMPARE(value == QStringLiteral("{p_%1}").arg(name), part);
+            }
+        }
+        const Design nominal = astableExample();
+        Spread spread(astableCircuit(), nominal, defaultSpreadSettings(nominal, {}));
+        QCOMPARE(buildDeck(spread.circuit(), spread.designOf(0), 20).netlist, buildDeck(astableCircuit(), nominal, 20).netlist);
+        QStringList keys;
+        for (const SpreadParameter &p : spread.parameters())
+            keys << p.key;
+        QCOMPARE(keys, (QStringList{"p_RK1", "p_RK2", "p_RB1", "p_RB2", "p_C1", "p_C2", "Ek", "h21e", "temp"}));
+        QCOMPARE(spread.parameters()[0].label, QStringLiteral("Rк (RK1)"));
+        QCOMPARE(spread.parameters()[4].label, QStringLiteral("С1"));
+    }
+
+    // The same seed gives the same runs, whatever the number of processes and
+    // however many runs each takes in turn; another seed other runs.
+    void sameSeedSameBytes()
+    {
+        const Design nominal = monostableExample();
+        SpreadSettings settings = defaultSpreadSettings(nominal, {});
+        settings.runs = 8;
+        settings.seed = 2026;
+        settings.distribution = Distribution::Gaussian;
+        QByteArray first;
+        for (auto [parallel, batch] : {std::pair{2, 3}, std::pair{1, 1}}) {
+            settings.parallel = parallel;
+            settings.batch = batch;
+            Spread spread(*circuitFor(u"Form5"), nominal, settings);
+            QVERIFY(runToEnd(spread, Spread::Analysis::MonteCarlo));
+            QCOMPARE(spread.summary().runs, 9);
+            QCOMPARE(spread.rerunCount(), 0); // every batch ran whole
+            if (first.isEmpty())
+                first = spread.csv();
+            else
+                QCOMPARE(spread.csv(), first);
+        }
+        QCOMPARE(first.count('\n'), 10);
+        settings.seed = 2027;
+        Spread other(*circuitFor(u"Form5"), nominal, settings);
+        QVERIFY(runToEnd(other, Spread::Analysis::MonteCarlo));
+        QVERIFY(other.csv() != first);
+        QCOMPARE(other.csv().split('\n').value(1), first.split('\n').value(1)); // the nominal run
+    }
+
+    // With only the resistors and capacitors varying, each half-period of the
+    // astable is Rб·С·ln 2 and a little: the pulse tи1 follows RB1·C1, the pause
+    // RB2·C2. The spread reported must be the spread those products give.
+    void analyticSpread()
+    {
+        const Design nominal = symmetricAstable(100);
+        SpreadSettings settings = defaultSpreadSettings(nominal, {});
+        settings.temperature = settings.h21e = settings.supply = false;
+        settings.resistorTolerance = 10;
+        settings.runs = 12;
+        settings.seed = 7;
+        Spread spread(astableCircuit(), nominal, settings);
+        QVERIFY(runToEnd(spread, Spread::Analysis::MonteCarlo));
+        const int rb1 = parameterIndex(spread, "p_RB1"), c1 = parameterIndex(spread, "p_C1");
+        const int rb2 = parameterIndex(spread, "p_RB2"), c2 = parameterIndex(spread, "p_C2");
+        const SpreadRun &n = spread.runs().first();
+        QVERIFY(!n.failed);
+        const double ti0 = n.measures.value("ti"), pause0 = n.measures.value("T") - ti0;
+        QList<double> pulses, periods;
+        for (const SpreadRun &r : spread.runs()) {
+            QVERIFY2(!r.failed, qPrintable(r.failure));
+            const double pulse = ti0 * r.values[rb1] * r.values[c1] / (n.values[rb1] * n.values[c1]);
+            const double period = pulse + pause0 * r.values[rb2] * r.values[c2] / (n.values[rb2] * n.values[c2]);
+            QVERIFY2(std::fabs(r.measures.value("ti") / pulse - 1) < 0.01,
+                     qPrintable(QStringLiteral("%1: %2 against %3").arg(r.name).arg(r.measures.value("ti")).arg(pulse)));
+            QVERIFY(std::fabs(r.measures.value("T") / period - 1) < 0.01);
+            pulses << pulse;
+            periods << period;
+        }
+        std::sort(pulses.begin(), pulses.end());
+        std::sort(periods.begin(), periods.end());
+        const SpreadSummary s = spread.summary();
+        QCOMPARE(s.figures[0].key, QStringLiteral("ti"));
+        QCOMPARE(s.figures[1].key, QStringLiteral("T"));
+        QVERIFY(std::fabs(s.figures[0].min / pulses.first() - 1) < 0.01);
+        QVERIFY(std::fabs(s.figures[0].max / pulses.last() - 1) < 0.01);
+        QVERIFY(std::fabs(s.figures[1].min / periods.first() - 1) < 0.01);
+        QVERIFY(std::fabs(s.figures[1].max / periods.last() - 1) < 0.01);
+        // Drawn within ±10 % and ±10 %: the products within 0,81…1,21 of nominal.
+        QVERIFY(pulses.first() > 0.81 * ti0 && pulses.last() < 1.21 * ti0);
+        QVERIFY(pulses.last() / pulses.first() > 1.1);
+    }
+
+    // The corners: every value at the end that moves a measure one way. The
+    // pulse's greatest corner has RB1 and C1 at their highest and lies above
+    // every other run's pulse.
+    void corners()
+    {
+        const Design nominal = astableExample();
+        SpreadSettings settings = defaultSpreadSettings(nominal, {});
+        Spread spread(astableCircuit(), nominal, settings);
+        QVERIFY(runToEnd(spread, Spread::Analysis::Corners));
+        const int k = int(spread.parameters().size());
+        QCOMPARE(spread.total(), 1 + k + 2 * int(spread.measures().size()));
+        QCOMPARE(spread.cornerReasons().size(), 2 * spread.measures().size());
+        const SpreadRun &longest = spread.runs()[1 + k];
+        QVERIFY(longest.name.contains(QStringLiteral("наибольшая")));
+        QCOMPARE(longest.values[parameterIndex(spread, "p_RB1")], spread.parameters()[parameterIndex(spread, "p_RB1")].high);
+        QCOMPARE(longest.values[parameterIndex(spread, "p_C1")], spread.parameters()[parameterIndex(spread, "p_C1")].high);
+        QVERIFY(spread.cornerReasons().first().contains(QStringLiteral("С1 макс.")));
+        const SpreadSummary s = spread.summary();
+        QCOMPARE(s.figures[0].max, longest.measures.value("ti"));
+        QCOMPARE(s.figures[0].min, spread.runs()[2 + k].measures.value("ti"));
+        // The worst runs: those outside their bands first.
+        const QList<int> worst = spread.worstRuns(spread.total());
+        QCOMPARE(worst.size(), spread.total());
+        QVERIFY(s.within < s.runs);
+        for (int i = 0; i < worst.size(); ++i)
+            QCOMPARE(spread.runs()[worst[i]].within, i >= s.runs - s.within);
+    }
+
+    // A cancel keeps the finished runs and leaves no process and no folder; so
+    // does deleting the analysis while its runs go.
+    void cancelAndDelete()
+    {
+        const QStringList before = runFolders();
+        const Design nominal = astableExample();
+        SpreadSettings settings = defaultSpreadSettings(nominal, {});
+        settings.runs = 40;
+        settings.batch = 4; // many batches: some still go when the cancel comes
+        {
+            Spread spread(astableCircuit(), nominal, settings);
+            QSignalSpy done(&spread, &Spread::finished);
+            spread.start(Spread::Analysis::MonteCarlo);
+            QVERIFY(QTest::qWaitFor([&] { return spread.finishedCount() >= 4; }, 60'000));
+            spread.cancel();
+            QVERIFY(done.wait(10'000));
+            QVERIFY(spread.cancelled());
+            const int kept = spread.summary().runs;
+            QVERIFY(kept >= 4 && kept < spread.total());
+            QCOMPARE(spread.csv().count('\n'), kept + 1);
+            QCOMPARE(runFolders(), before);
+        }
+        QList<qint64> pids;
+        {
+            Spread spread(astableCircuit(), nominal, settings);
+            spread.start(Spread::Analysis::MonteCarlo);
+            QVERIFY(QTest::qWaitFor([&] { return spread.finishedCount() >= 2; }, 60'000));
+            for (QObject *child : spread.children())
+                if (auto *r = qobject_cast<Runner *>(child); r && r->processId())
+                    pids << r->processId();
+        }
+        for (qint64 pid : pids)
+            QVERIFY(processGone(pid));
+        QCOMPARE(runFolders(), before);
+    }
+
+    // A hung ngspice: the runs after the nominal one end at their time limit,
+    // a multiple of the nominal run's time, are counted as failed, and leave
+    // nothing behind.
+    void hungSimulator()
+    {
+        const QStringList before = runFolders();
+        QTemporaryDir counter;
+        const QString mark = counter.filePath(QStringLiteral("first"));
+        FakeNgspice fake("if [ -e '" + mark.toLocal8Bit() + "' ]; then sleep 100; fi\ntouch '" + mark.toLocal8Bit() +
+                         "'\nexec /usr/bin/ngspice \"$@\"");
+        const Design nominal = astableExample();
+        SpreadSettings settings = defaultSpreadSettings(nominal, {});
+        settings.runs = 3;
+        settings.limitFloor = 1;
+        settings.limitFactor = 2;
+        Spread spread(astableCircuit(), nominal, settings);
+        QVERIFY(runToEnd(spread, Spread::Analysis::MonteCarlo, 30'000));
+        QVERIFY(!spread.runs().first().failed);
+        QVERIFY(spread.runLimit() >= 1 && spread.runLimit() < 5);
+        const SpreadSummary s = spread.summary();
+        QCOMPARE(s.runs, 4);
+        QCOMPARE(s.failed, 3);
+        QCOMPARE(spread.rerunCount(), 3); // the batch ended at its limit; each run again alone
+        QVERIFY(spread.runs().last().failure.contains(QStringLiteral("дольше")));
+        QCOMPARE(spread.worstRuns(10).first(), 1);
+        QCOMPARE(runFolders(), before);
+    }
+
+    // Without ngspice the nominal run says so and nothing more is started.
+    void noSimulator()
+    {
+        const QByteArray path = qgetenv("PATH");
+        qputenv("PATH", "/nonexistent");
+        const Design nominal = astableExample();
+        Spread spread(astableCircuit(), nominal, defaultSpreadSettings(nominal, {}));
+        const bool ended = runToEnd(spread, Spread::Analysis::MonteCarlo, 10'000);
+        qputenv("PATH", path);
+        QVERIFY(ended);
+        QCOMPARE(spread.total(), 1);
+        QVERIFY(spread.runs().first().failure.contains(QStringLiteral("ngspice не найдена")));
+    }
+};
+
+QTEST_GUILESS_MAIN(SpreadTest)
+#include "spread_test.moc"
