@@ -1,6 +1,7 @@
 #include "app/simmenu.h"
 
 #include "app/document.h"
+#include "app/partsettings.h"
 #include "ui/stepwindow.h"
 
 #include <QAction>
@@ -104,7 +105,7 @@ void simulate(StepWindow *window, const Circuit &circuit)
 
 } // namespace
 
-Extraction extractFrom(StepWindow *window, const Circuit &circuit)
+Sources sourcesOf(StepWindow *window)
 {
     const Controls &controls = window->controls();
     Sources s;
@@ -122,7 +123,24 @@ Extraction extractFrom(StepWindow *window, const Circuit &circuit)
                     return controls.label(caption->name)->text();
         return QString::fromLatin1(box);
     };
-    return extract(circuit, s);
+    return s;
+}
+
+Extraction extractFrom(StepWindow *window, const Circuit &circuit)
+{
+    const Sources sources = sourcesOf(window);
+    Extraction e = extract(circuit, sources);
+    if (!e.design)
+        return e;
+    if (partsettings::computedValues(window)) {
+        e.design->valueMode = QStringLiteral("рассчитанные");
+        return e;
+    }
+    const parts::Settings settings = partsettings::settingsOf(window);
+    e.design = parts::withParts(*e.design, parts::build(circuit, *e.design, sources, settings));
+    e.design->valueMode =
+        QStringLiteral("стандартные (%1, %2)").arg(eseries::name(settings.resistors), eseries::name(settings.capacitors));
+    return e;
 }
 
 void setViewFactory(ViewFactory f)

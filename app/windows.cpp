@@ -8,6 +8,7 @@
 #include "calculators/unit4.h"
 #include "calculators/unit5.h"
 #include "calculators/unit6.h"
+#include "app/partslist.h"
 #include "app/simmenu.h"
 
 #include <QApplication>
@@ -119,8 +120,10 @@ void Program::buildRest()
     windows_.Form5 = new TForm5;
     windows_.Form6 = new TForm6;
     attachDocuments(windows_.calculators());
-    for (StepWindow *w : windows_.calculators())
+    for (StepWindow *w : windows_.calculators()) {
         addSimulationMenu(w);
+        partslist::addMenus(w);
+    }
 }
 
 Program::~Program()

@@ -7,6 +7,7 @@
 #include <QBuffer>
 #include <QChartView>
 #include <QCloseEvent>
+#include <QCheckBox>
 #include <QComboBox>
 #include <QDialog>
 #include <QDialogButtonBox>
@@ -313,6 +314,16 @@ SimulationWindow::SimulationWindow(QWidget *calculator) : QWidget(calculator, Qt
     connect(temperature_, &QComboBox::activated, this, [this] { run(); });
     auto *temperatureLabel = new QLabel(QStringLiteral("&Температура:"));
     temperatureLabel->setBuddy(temperature_);
+    // Standard values, as the parts list gives them, unless the procedure's own are asked for.
+    computed_ = new QCheckBox(QStringLiteral("&Рассчитанные значения"));
+    computed_->setObjectName(QStringLiteral("computedValues"));
+    computed_->setToolTip(QStringLiteral("Моделировать с рассчитанными значениями элементов, а не со стандартными "
+                                         "из перечня элементов"));
+    connect(computed_, &QCheckBox::toggled, this, [this](bool on) {
+        if (parentWidget())
+            parentWidget()->setProperty("computedValues", on);
+        runAgain();
+    });
     run_ = new QPushButton(QStringLiteral("&Запустить"));
     run_->setObjectName(QStringLiteral("run"));
     run_->setToolTip(QStringLiteral("Прочитать расчёт снова и смоделировать схему (F5)"));
@@ -325,6 +336,7 @@ SimulationWindow::SimulationWindow(QWidget *calculator) : QWidget(calculator, Qt
     auto *top = new QHBoxLayout;
     top->addWidget(temperatureLabel);
     top->addWidget(temperature_);
+    top->addWidget(computed_);
     top->addWidget(run_);
     top->addSpacing(12);
     top->addWidget(wholePlot_);
@@ -482,6 +494,13 @@ void SimulationWindow::simulate(const Circuit &circuit, const Design &design, co
         temperature_->addItem(QStringLiteral("%1 °C (tокр)").arg(shortNumber(design.value("tokr"), decimalSeparator())),
                               design.value("tokr"));
     temperature_->setCurrentIndex(std::max(0, temperature_->findData(chosen)));
+    {
+        const QSignalBlocker quiet(computed_);
+        computed_->setChecked(design.valueMode == QStringLiteral("рассчитанные"));
+    }
+    // The column says which values were simulated (the model line says it too).
+    table_->horizontalHeaderItem(2)->setToolTip(
+        design.valueMode.isEmpty() ? QString() : QStringLiteral("Значения элементов: %1").arg(design.valueMode));
     temperature_->setEnabled(temperature_->count() > 1);
     temperature_->setToolTip(temperature_->count() > 1
                                  ? QString()

@@ -95,6 +95,7 @@ struct Design {
     QString form;
     QMap<QString, double> values;
     QStringList notes; // what took a default value
+    QString valueMode; // which values the elements take, in words: "стандартные (E24, E12)"; empty: the procedure's
     double value(const char *name) const { return values.value(QString::fromLatin1(name)); }
     bool has(const char *name) const { return values.contains(QString::fromLatin1(name)); }
 };
