@@ -1,5 +1,7 @@
 #include "app/document.h"
 
+#include "app/partsettings.h"
+
 #include <QAction>
 #include <QApplication>
 #include <QClipboard>
@@ -59,7 +61,7 @@ designfile::Schema schemaOf(StepWindow &window)
 
 designfile::Design designOf(StepWindow &window)
 {
-    designfile::Design design{window.objectName(), {}, {}, {}, decimalSeparator(), std::nullopt};
+    designfile::Design design{window.objectName(), {}, {}, {}, decimalSeparator(), std::nullopt, std::nullopt};
     for (const Control &c : window.controls().table()) {
         if (c.kind == Kind::Input)
             design.inputs.append({QString::fromLatin1(c.name), window.controls().edit(c.name)->text()});
@@ -69,11 +71,13 @@ designfile::Design designOf(StepWindow &window)
     for (const StoredRef &s : window.storedValues())
         design.stored.append({QString::fromLatin1(s.name), s.value->value()});
     design.runs = window.procedure().runs();
+    design.parts = partsettings::choicesOf(&window);
     return design;
 }
 
 void applyDesign(StepWindow &window, const designfile::Design &design)
 {
+    partsettings::applyChoices(&window, design.parts);
     for (const auto &[name, text] : design.inputs)
         window.controls().edit(name.toLatin1().constData())->setText(text);
     for (const auto &[name, text] : design.results)

@@ -79,4 +79,28 @@ void setComputedValues(StepWindow *window, bool computed)
     window->setProperty("computedValues", computed);
 }
 
+std::optional<designfile::PartChoices> choicesOf(const StepWindow *window)
+{
+    designfile::PartChoices choices;
+    choices.resistors = window->property("resistorSeries").toString();
+    choices.capacitors = window->property("capacitorSeries").toString();
+    const QVariantMap own = window->property("partValues").toMap();
+    for (auto it = own.cbegin(); it != own.cend(); ++it)
+        choices.values.append({it.key(), it.value().toDouble()});
+    if (choices == designfile::PartChoices())
+        return std::nullopt;
+    return choices;
+}
+
+void applyChoices(StepWindow *window, const std::optional<designfile::PartChoices> &choices)
+{
+    const designfile::PartChoices c = choices.value_or(designfile::PartChoices());
+    window->setProperty("resistorSeries", c.resistors);
+    window->setProperty("capacitorSeries", c.capacitors);
+    QVariantMap own;
+    for (const auto &[name, value] : c.values)
+        own.insert(name, value);
+    window->setProperty("partValues", own);
+}
+
 } // namespace korvant::partsettings

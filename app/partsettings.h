@@ -7,6 +7,7 @@
 // `computedValues`).
 #pragma once
 
+#include "core/designfile.h"
 #include "core/sim/parts.h"
 
 #include <optional>
@@ -33,6 +34,12 @@ void setOwnValue(StepWindow *window, const QString &quantity, std::optional<doub
 // Whether the simulation takes the procedure's computed values.
 bool computedValues(const StepWindow *window);
 void setComputedValues(StepWindow *window, bool computed);
+
+// The choices a design file keeps: the series set for this window and the
+// user's own values; none when there are none.
+std::optional<designfile::PartChoices> choicesOf(const StepWindow *window);
+// Puts a design file's choices into the window (none: the usual series, no own values).
+void applyChoices(StepWindow *window, const std::optional<designfile::PartChoices> &choices);
 
 } // namespace partsettings
 } // namespace korvant

@@ -9,6 +9,7 @@
 #include "ui/formbuilder.h"
 #include "ui/messagebox.h"
 #include "ui/stepwindow.h"
+#include "core/files.h"
 #include "core/numbers.h"
 #include "app/windows.h"
 
@@ -274,7 +275,7 @@ private:
             return false;
         const std::optional<eseries::Series> series = eseries::fromName(name);
         if (!series) {
-            noteBox(ErrorBox{QStringLiteral("Korvant"), QStringLiteral("Неизвестный ряд номиналов %1.").arg(quote(name)),
+            noteBox(ErrorBox{QStringLiteral("Korvant"), QStringLiteral("Неизвестный ряд номиналов %1: есть E6, E12, E24, E48, E96 и E192.").arg(quotedFromFile(name)),
                              Qt::PlainText, {}});
             return true;
         }
