@@ -77,10 +77,13 @@ public:
             filling_ = false;
             return;
         }
-        hint_->setText(QStringLiteral("Резисторы: ряд %1, конденсаторы: ряд %2. Номинал можно изменить: дважды щёлкните "
-                                      "его или нажмите F2 (пустое поле: снова стандартное значение).")
+        hint_->setText(QStringLiteral("Резисторы: ряд %1, конденсаторы: ряд %2. Мощности и напряжения — %3. Номинал можно "
+                                      "изменить: дважды щёлкните его или нажмите F2 (пустое поле: снова стандартное "
+                                      "значение).")
                            .arg(eseries::name(partsettings::resistors(window_)),
-                                eseries::name(partsettings::capacitors(window_))));
+                                eseries::name(partsettings::capacitors(window_)),
+                                list_->simulated ? QStringLiteral("по наибольшим напряжениям последнего моделирования")
+                                                 : QStringLiteral("по напряжению питания (схема ещё не моделировалась)")));
         const QChar sep = decimalSeparator();
         for (const Part &p : list_->parts) {
             const int row = table_->rowCount();
@@ -187,7 +190,12 @@ Listing listOf(StepWindow *window)
     if (!e.design)
         return {std::nullopt, e.problem.replace(QStringLiteral("Схему пока нельзя моделировать."),
                                                 QStringLiteral("Перечень элементов пока не составить."))};
-    return {sim::parts::build(*circuit, *e.design, sources, partsettings::settingsOf(window)), QString()};
+    // Rated by the last simulation's largest voltages where there was one.
+    sim::parts::Stresses stresses;
+    const QVariantMap simulated = window->property("partStresses").toMap();
+    for (auto it = simulated.cbegin(); it != simulated.cend(); ++it)
+        stresses.insert(it.key(), it.value().toDouble());
+    return {sim::parts::build(*circuit, *e.design, sources, partsettings::settingsOf(window), stresses), QString()};
 }
 
 QString setValue(StepWindow *window, const QString &ref, const QString &text)

@@ -1,5 +1,7 @@
 #include "simulation/window.h"
 
+#include "core/sim/parts.h"
+
 #include "core/files.h"
 #include "ui/messagebox.h"
 
@@ -617,6 +619,14 @@ void SimulationWindow::onFinished(const Runner::Result &result)
             QString error;
             if (auto waves = parseWaves(result.output, deck_.vectors, &error)) {
                 waves_ = std::move(*waves);
+                // The calculator's parts list rates its parts by what they went through here.
+                if (parentWidget()) {
+                    QVariantMap stresses;
+                    const parts::Stresses largest = parts::largestVoltages(*circuit_, design_, deck_.vectors, waves_.values);
+                    for (auto it = largest.cbegin(); it != largest.cend(); ++it)
+                        stresses.insert(it.key(), it.value());
+                    parentWidget()->setProperty("partStresses", stresses);
+                }
                 const Measurement m = measure(*circuit_, design_, waves_, decimalSeparator());
                 rows_ = tabulate(*circuit_, design_, m, decimalSeparator());
                 failure_ = m.failure;
@@ -629,10 +639,14 @@ void SimulationWindow::onFinished(const Runner::Result &result)
         }
         if (failure_.isEmpty()) {
             const auto outside = std::count_if(rows_.begin(), rows_.end(), [](const TableRow &r) { return r.outside; });
-            setStatus(outside ? QStringLiteral("Моделирование завершено; вне допуска: %1 из %2 (строки отмечены).")
+            const QString values = design_.valueMode.isEmpty()
+                                       ? QString()
+                                       : QStringLiteral(" (значения элементов: %1)").arg(design_.valueMode);
+            setStatus(outside ? QStringLiteral("Моделирование завершено%1; вне допуска: %2 из %3 (строки отмечены).")
+                                    .arg(values)
                                     .arg(outside)
                                     .arg(rows_.size())
-                              : QStringLiteral("Моделирование завершено; все величины в допуске."),
+                              : QStringLiteral("Моделирование завершено%1; все величины в допуске.").arg(values),
                       false);
         } else {
             if (!log_.isEmpty())
