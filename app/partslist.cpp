@@ -4,6 +4,7 @@
 #include "app/partsettings.h"
 #include "app/simmenu.h"
 #include "core/files.h"
+#include "ui/picker.h"
 #include "ui/stepwindow.h"
 
 #include <QAction>
@@ -234,6 +235,27 @@ void addMenus(StepWindow *window)
     QObject::connect(list, &QAction::triggered, window, [window] { runGuarded(window, [&] { showDialog(window); }); });
     file->insertAction(close, list);
     file->insertSeparator(close);
+
+    // The standard values around what the step above computed, at each «Примем» box of a part.
+    const sim::Circuit *circuit = sim::circuitFor(window->objectName());
+    for (const sim::parts::Offer &offer : sim::parts::offers(*circuit, sim::sourcesOf(window))) {
+        const QString box = QString::fromLatin1(offer.box);
+        picker::attach(
+            window->controls().edit(offer.box),
+            [window, circuit, box] {
+                QList<picker::Choice> choices;
+                for (const sim::parts::Offer &now : sim::parts::offers(*circuit, sim::sourcesOf(window))) {
+                    if (box != QLatin1StringView(now.box))
+                        continue;
+                    const eseries::Series series = now.type == Type::Capacitor ? partsettings::capacitors(window)
+                                                                               : partsettings::resistors(window);
+                    for (const sim::parts::Entry &e : sim::parts::entries(now, series, decimalSeparator()))
+                        choices << picker::Choice{e.label, e.text};
+                }
+                return choices;
+            },
+            QStringLiteral("Нет значений: шаг выше ещё не выполнен"));
+    }
 
     QMenu *check = window->checkMenu();
     check->addSeparator();

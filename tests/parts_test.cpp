@@ -190,6 +190,44 @@ TEST(Parts, RatingsFromASimulation)
     EXPECT_EQ(find(list, u"Ср")->rating, 16);
 }
 
+// The values offered at each «Примем» box: around what the step above
+// computed, with the deviation, or whether they lie in the range or the bound;
+// typed in the box's unit.
+TEST(Parts, OffersAtTheChoiceBoxes)
+{
+    const auto labels = [](const char *file, const char *box, eseries::Series series) {
+        Example e = load(file);
+        prepare(e);
+        std::vector<std::string> out;
+        for (const Offer &o : offers(*circuitFor(e.form), e.sources))
+            if (qstrcmp(o.box, box) == 0)
+                for (const Entry &entry : entries(o, series, u','))
+                    out.push_back((entry.label + u'|' + entry.text).toStdString());
+        return out;
+    };
+    using V = std::vector<std::string>;
+    EXPECT_EQ(labels("astable", "Edit16", eseries::Series::E24),
+              (V{"20 кОм  −20,0 %|20000", "22 кОм  −12,0 %|22000", "24 кОм  −4,0 %|24000", "27 кОм  +8,0 %|27000",
+                 "30 кОм  +20,0 %|30000"}));
+    EXPECT_EQ(labels("astable", "Edit15", eseries::Series::E6),
+              (V{"680 Ом  −45,6 %|680", "1 кОм  в диапазоне|1000", "1,5 кОм  в диапазоне|1500", "2,2 кОм  +76,0 %|2200",
+                 "3,3 кОм  +164,0 %|3300"}));
+    EXPECT_EQ(labels("monostable", "Edit18", eseries::Series::E12),
+              (V{"2,2 нФ  −36,3 %|2,2", "2,7 нФ  −21,9 %|2,7", "3,3 нФ  −4,5 %|3,3", "3,9 нФ  +12,9 %|3,9",
+                 "4,7 нФ  +36,0 %|4,7"}));
+    EXPECT_EQ(labels("monostable", "Edit15", eseries::Series::E12),
+              (V{"47 кОм  −32,1 %|47000", "56 кОм  −19,1 %|56000", "68 кОм  −1,8 %|68000",
+                 "82 кОм  больше допустимого|82000", "100 кОм  больше допустимого|100000"}));
+    EXPECT_TRUE(labels("monostable", "Edit12", eseries::Series::E12).size() == 5);
+    // The step above not run: nothing to offer.
+    Sources none;
+    none.stored = [](const char *) { return std::optional<double>(); };
+    const QList<Offer> notRun = offers(*circuitFor(u"Form5"), none);
+    EXPECT_EQ(notRun.size(), 8); // Rк2, Rк1, R1, R3, R2, Rб2, С, R
+    for (const Offer &o : notRun)
+        EXPECT_TRUE(entries(o, eseries::Series::E24, u',').isEmpty()) << o.box;
+}
+
 TEST(Parts, Texts)
 {
     struct Value {

@@ -18,31 +18,36 @@ namespace {
 struct Choice {
     const char *form;
     const char *quantity;
+    const char *box;       // the «Примем» box
     Bound bound;
     const char *lo;
     const char *hi = nullptr;
 };
 
+// R2 of the monostables is chosen when its box is filled (no step reads it):
+// its entry gives the box, not whether the value is chosen.
 const Choice kChoices[] = {
-    {"Form2", "Rk", Bound::Range, "Rk_lo", "Rk_hi"},
-    {"Form2", "Rb", Bound::Exact, "Rb_calc"},
-    {"Form4", "Rkp", Bound::Exact, "Rk_p_calc"},
-    {"Form4", "Rkpp", Bound::Exact, "Rk_pp_calc"},
-    {"Form4", "Rb", Bound::Exact, "Rb_calc"},
-    {"Form4", "C1", Bound::Exact, "C1_calc"},
-    {"Form4", "C2", Bound::Exact, "C2_calc"},
-    {"Form5", "Rk2", Bound::AtLeast, "Rk2_min"},
-    {"Form5", "Rk1", Bound::Range, "Rk1_lo", "Rk1_hi"},
-    {"Form5", "R1", Bound::Exact, "R1_calc"},
-    {"Form5", "R3", Bound::AtMost, "R3_max"},
-    {"Form5", "Rb2", Bound::Exact, "Rb2_calc"},
-    {"Form5", "C", Bound::Exact, "C_calc"},
-    {"Form5", "R", Bound::Range, "R_lo", "R_hi"},
-    {"Form6", "Rk2", Bound::AtLeast, "Rk2_min"},
-    {"Form6", "Rk1", Bound::Range, "Rk1_lo", "Rk1_hi"},
-    {"Form6", "R1", Bound::Exact, "R1_calc"},
-    {"Form6", "R3", Bound::AtMost, "R3_max"},
-    {"Form6", "Rb2", Bound::Exact, "Rb2_calc"},
+    {"Form2", "Rk", "Edit15", Bound::Range, "Rk_lo", "Rk_hi"},
+    {"Form2", "Rb", "Edit16", Bound::Exact, "Rb_calc"},
+    {"Form4", "Rkp", "Edit15", Bound::Exact, "Rk_p_calc"},
+    {"Form4", "Rkpp", "Edit16", Bound::Exact, "Rk_pp_calc"},
+    {"Form4", "Rb", "Edit17", Bound::Exact, "Rb_calc"},
+    {"Form4", "C1", "Edit18", Bound::Exact, "C1_calc"},
+    {"Form4", "C2", "Edit19", Bound::Exact, "C2_calc"},
+    {"Form5", "Rk2", "Edit12", Bound::AtLeast, "Rk2_min"},
+    {"Form5", "Rk1", "Edit13", Bound::Range, "Rk1_lo", "Rk1_hi"},
+    {"Form5", "R1", "Edit14", Bound::Exact, "R1_calc"},
+    {"Form5", "R3", "Edit15", Bound::AtMost, "R3_max"},
+    {"Form5", "R2", "Edit16", Bound::Exact, "R2_calc"},
+    {"Form5", "Rb2", "Edit17", Bound::Exact, "Rb2_calc"},
+    {"Form5", "C", "Edit18", Bound::Exact, "C_calc"},
+    {"Form5", "R", "Edit19", Bound::Range, "R_lo", "R_hi"},
+    {"Form6", "Rk2", "Edit12", Bound::AtLeast, "Rk2_min"},
+    {"Form6", "Rk1", "Edit13", Bound::Range, "Rk1_lo", "Rk1_hi"},
+    {"Form6", "R1", "Edit14", Bound::Exact, "R1_calc"},
+    {"Form6", "R3", "Edit15", Bound::AtMost, "R3_max"},
+    {"Form6", "R2", "Edit16", Bound::Exact, "R2_calc"},
+    {"Form6", "Rb2", "Edit17", Bound::Exact, "Rb2_calc"},
 };
 
 // Elements that are not soldered in: the supply, the trigger source and its
@@ -129,7 +134,7 @@ Computed computedFor(const Circuit &circuit, const Quantity &q, const Design &de
 {
     *chosen = false;
     for (const Choice &c : kChoices)
-        if (qstrcmp(c.form, circuit.form) == 0 && qstrcmp(c.quantity, q.name) == 0) {
+        if (q.from != From::Chosen && qstrcmp(c.form, circuit.form) == 0 && qstrcmp(c.quantity, q.name) == 0) {
             *chosen = true;
             return {c.bound, stored(sources, c.lo), stored(sources, c.hi)};
         }
@@ -435,6 +440,57 @@ List build(const Circuit &circuit, const Design &design, const Sources &sources,
             return int(a.type) < int(b.type);
         return a.refs.constFirst() < b.refs.constFirst();
     });
+    return list;
+}
+
+QList<Offer> offers(const Circuit &circuit, const Sources &sources)
+{
+    QList<Offer> all;
+    for (const Choice &c : kChoices) {
+        if (qstrcmp(c.form, circuit.form) != 0)
+            continue;
+        const Quantity *q = quantityNamed(circuit, QString::fromLatin1(c.quantity));
+        if (!q)
+            continue;
+        Offer offer;
+        offer.box = c.box;
+        offer.type = c.quantity[0] == 'C' ? Type::Capacitor : Type::Resistor;
+        offer.unit = q->scale;
+        const double lo = stored(sources, c.lo), hi = stored(sources, c.hi);
+        // A step not run yet stores nothing: there is nothing to offer.
+        if (lo > 0 && std::isfinite(lo) && (!c.hi || (hi >= lo && std::isfinite(hi))))
+            offer.computed = {c.bound, lo, hi};
+        all << offer;
+    }
+    return all;
+}
+
+QList<Entry> entries(const Offer &offer, eseries::Series series, QChar separator)
+{
+    QList<Entry> list;
+    if (offer.computed.bound == Bound::None)
+        return list;
+    const double target = offer.computed.target();
+    for (double v : eseries::around(target, series, 2)) {
+        QString text = valueText(v, offer.type, separator) + QStringLiteral("  ");
+        switch (offer.computed.bound) {
+        case Bound::Range:
+            text += v >= offer.computed.lo && v <= offer.computed.hi ? QStringLiteral("в диапазоне")
+                                                                     : deviationText(eseries::deviation(v, target), separator);
+            break;
+        case Bound::AtLeast:
+            text += v >= offer.computed.lo ? deviationText(eseries::deviation(v, target), separator)
+                                           : QStringLiteral("меньше допустимого");
+            break;
+        case Bound::AtMost:
+            text += v <= offer.computed.lo ? deviationText(eseries::deviation(v, target), separator)
+                                           : QStringLiteral("больше допустимого");
+            break;
+        default:
+            text += deviationText(eseries::deviation(v, target), separator);
+        }
+        list << Entry{v, text, formatNumber(v / offer.unit, separator)};
+    }
     return list;
 }
 

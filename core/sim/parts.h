@@ -101,6 +101,26 @@ QString asText(const List &list);
 // The list as CSV (comma-separated, quoted where needed), one row a part, with a heading row.
 QString asCsv(const List &list);
 
+// A «Примем» box whose value is a part, with what the step above it computed
+// (Bound::None while that step has not run).
+struct Offer {
+    const char *box;
+    Type type;
+    double unit; // of the box: 1 for ohms, 1e-9 for nanofarads
+    Computed computed;
+};
+QList<Offer> offers(const Circuit &circuit, const Sources &sources);
+
+// The standard values a box offers: the nearest to what was computed and two
+// on either side, each with its deviation ("24 кОм  −4,0 %") and the text it
+// types into the box, in the box's unit ("24000", "3,3").
+struct Entry {
+    double value;
+    QString label;
+    QString text;
+};
+QList<Entry> entries(const Offer &offer, eseries::Series series, QChar separator);
+
 // The largest voltage across each two-terminal element whose both nodes are
 // known: the supply rail, the common rail and the written vectors `v(node)`.
 Stresses largestVoltages(const Circuit &circuit, const Design &design, const QStringList &vectors,
