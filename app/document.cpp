@@ -91,6 +91,16 @@ void applyDesign(StepWindow &window, const designfile::Design &design)
     window.showFreshness();
 }
 
+namespace {
+
+std::function<void(StepWindow &, report::Report &)> &reportAddition()
+{
+    static std::function<void(StepWindow &, report::Report &)> addition;
+    return addition;
+}
+
+} // namespace
+
 report::Report reportOf(StepWindow &window, QDate date)
 {
     const Controls &controls = window.controls();
@@ -105,7 +115,16 @@ report::Report reportOf(StepWindow &window, QDate date)
     };
     report::Report report = report::build(controls.table(), textOf, pictureOf(controls.table()), date);
     report.notice = report::outOfDateNotice(window.outOfDateInWords());
+    if (const Document *document = Document::of(&window); document && !document->filePath().isEmpty())
+        report.file = QFileInfo(document->filePath()).fileName();
+    if (reportAddition())
+        reportAddition()(window, report);
     return report;
+}
+
+void setReportAddition(std::function<void(StepWindow &, report::Report &)> addition)
+{
+    reportAddition() = std::move(addition);
 }
 
 Document::Document(StepWindow *window, QList<StepWindow *> calculators)

@@ -1,6 +1,5 @@
 #include "app/partslist.h"
 
-#include "app/document.h"
 #include "app/partsettings.h"
 #include "app/simmenu.h"
 #include "core/files.h"
@@ -63,7 +62,7 @@ public:
         layout->addWidget(hint_);
         layout->addWidget(table_, 1);
         layout->addWidget(buttons);
-        resize(980, 420);
+        resize(980, 560);
         refresh();
     }
 
@@ -123,10 +122,7 @@ private:
     {
         if (!list_)
             return;
-        const Document *document = Document::of(window_);
-        const QString base = document && !document->filePath().isEmpty()
-                                 ? QFileInfo(document->filePath()).completeBaseName()
-                                 : QString::fromLatin1(sim::circuitFor(window_->objectName())->name);
+        const QString base = QString::fromLatin1(sim::circuitFor(window_->objectName())->name);
         QFileDialog dialog(this, QStringLiteral("Сохранить перечень элементов"),
                            base + QStringLiteral("-перечень.csv"),
                            QStringLiteral("Таблица CSV (*.csv);;Все файлы (*)"));
@@ -222,6 +218,16 @@ QString setValue(StepWindow *window, const QString &ref, const QString &text)
                          .arg(part->designators(), quotedFromFile(text));
     partsettings::setOwnValue(window, part->quantity, value);
     return QString();
+}
+
+void addToReport(StepWindow &window, report::Report &report)
+{
+    report.simulation = window.property("simulationSummary").toStringList();
+    const Listing listing = listOf(&window);
+    if (!listing.list)
+        return;
+    report.parts = sim::parts::rows(*listing.list);
+    report.partsText = sim::parts::asText(*listing.list);
 }
 
 void addMenus(StepWindow *window)

@@ -3,6 +3,7 @@
 // changed), and «Проверка → Ряд резисторов / Ряд конденсаторов».
 #pragma once
 
+#include "core/report.h"
 #include "core/sim/parts.h"
 
 #include <optional>
@@ -24,6 +25,9 @@ Listing listOf(StepWindow *window);
 // does: a value with its unit, or an empty text for the standard value again.
 // Returns the message for the user, or an empty string.
 QString setValue(StepWindow *window, const QString &ref, const QString &text);
+
+// Adds the window's parts list and its last simulation to its report.
+void addToReport(StepWindow &window, report::Report &report);
 
 // Adds the menus to a window whose circuit can be simulated; others stay as they are.
 void addMenus(StepWindow *window);

@@ -120,6 +120,7 @@ void Program::buildRest()
     windows_.Form5 = new TForm5;
     windows_.Form6 = new TForm6;
     attachDocuments(windows_.calculators());
+    setReportAddition(&partslist::addToReport);
     for (StepWindow *w : windows_.calculators()) {
         addSimulationMenu(w);
         partslist::addMenus(w);

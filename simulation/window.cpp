@@ -660,6 +660,19 @@ void SimulationWindow::onFinished(const Runner::Result &result)
                                                                  : QStringLiteral("Графиков нет: моделирование не завершено."));
     saveCsv_->setEnabled(!waves_.time.isEmpty());
     savePicture_->setEnabled(!waves_.time.isEmpty());
+    // The calculator's report states the last simulation: its verdict, with the
+    // temperature and the values simulated, and its table.
+    if (parentWidget() && result.outcome != Runner::Outcome::Cancelled) {
+        QStringList summary{QStringLiteral("%1 Температура %2 °C%3.")
+                                .arg(verdict_->text(), shortNumber(temperature(), decimalSeparator()),
+                                     design_.valueMode.isEmpty()
+                                         ? QString()
+                                         : QStringLiteral(", значения элементов: %1").arg(design_.valueMode))};
+        for (const TableRow &r : std::as_const(rows_))
+            summary << QStringLiteral("%1: по расчёту %2, моделирование %3, отношение %4 — %5")
+                           .arg(r.label, r.procedure, r.simulated, r.ratio, r.judgement);
+        parentWidget()->setProperty("simulationSummary", summary);
+    }
     emit busyChanged(false);
     emit finished();
 }

@@ -512,11 +512,17 @@ const Part *find(const List &list, QStringView ref)
     return nullptr;
 }
 
+QList<QStringList> rows(const List &list)
+{
+    QList<QStringList> all = {headings()};
+    for (const Part &part : list.parts)
+        all << rowOf(part);
+    return all;
+}
+
 QString asText(const List &list)
 {
-    QList<QStringList> rows = {headings()};
-    for (const Part &part : list.parts)
-        rows << rowOf(part);
+    const QList<QStringList> rows = parts::rows(list);
     QList<qsizetype> width(headings().size(), 0);
     for (const QStringList &row : rows)
         for (qsizetype c = 0; c < row.size(); ++c)
@@ -533,11 +539,8 @@ QString asText(const List &list)
 
 QString asCsv(const List &list)
 {
-    QList<QStringList> rows = {headings()};
-    for (const Part &part : list.parts)
-        rows << rowOf(part);
     QString text;
-    for (const QStringList &row : rows) {
+    for (const QStringList &row : rows(list)) {
         QStringList fields;
         for (const QString &f : row)
             fields << csvField(f);

@@ -96,6 +96,8 @@ QString deviationText(double percent, QChar separator);
 // text is not such a value or not positive.
 std::optional<double> parseValue(const QString &text, Type type, QChar separator);
 
+// The list as a table: a heading row (designator, name, quantity, note), then one row a part.
+QList<QStringList> rows(const List &list);
 // The list as aligned plain-text columns, with a heading row.
 QString asText(const List &list);
 // The list as CSV (comma-separated, quoted where needed), one row a part, with a heading row.
