@@ -30,9 +30,9 @@ using sim::parts::Type;
 
 enum Column { Ref, Value, Computed, Name, Count, Note, Columns };
 
-class PartsDialog : public QDialog {
+class ListDialog : public QDialog {
 public:
-    explicit PartsDialog(StepWindow *window) : QDialog(window), window_(window)
+    explicit ListDialog(StepWindow *window) : QDialog(window), window_(window)
     {
         setObjectName(QStringLiteral("partsDialog"));
         setWindowTitle(QStringLiteral("Перечень элементов — %1").arg(window->caption()));
@@ -48,7 +48,7 @@ public:
         table_->horizontalHeader()->setStretchLastSection(true);
         table_->setEditTriggers(QAbstractItemView::DoubleClicked | QAbstractItemView::EditKeyPressed |
                                 QAbstractItemView::AnyKeyPressed);
-        connect(table_, &QTableWidget::itemChanged, this, &PartsDialog::valueEdited);
+        connect(table_, &QTableWidget::itemChanged, this, &ListDialog::valueEdited);
         auto *buttons = new QDialogButtonBox(QDialogButtonBox::Close);
         QPushButton *copy = buttons->addButton(QStringLiteral("&Копировать"), QDialogButtonBox::ActionRole);
         QPushButton *csv = buttons->addButton(QStringLiteral("Сохранить &CSV…"), QDialogButtonBox::ActionRole);
@@ -56,7 +56,7 @@ public:
             if (list_)
                 QGuiApplication::clipboard()->setText(sim::parts::asText(*list_));
         });
-        connect(csv, &QPushButton::clicked, this, &PartsDialog::saveCsv);
+        connect(csv, &QPushButton::clicked, this, &ListDialog::saveCsv);
         connect(buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);
         auto *layout = new QVBoxLayout(this);
         layout->addWidget(hint_);
@@ -146,7 +146,7 @@ private:
 
 void showDialog(StepWindow *window)
 {
-    PartsDialog dialog(window);
+    ListDialog dialog(window);
     dialog.exec();
 }
 
@@ -237,7 +237,7 @@ void addMenus(StepWindow *window)
     QMenu *file = window->fileMenu();
     QAction *close = file->findChild<QAction *>(QStringLiteral("actionClose"));
     auto *list = new QAction(QStringLiteral("Перечень элементов…"), file);
-    list->setObjectName(QStringLiteral("actionPartsList"));
+    list->setObjectName(QStringLiteral("actionPartList"));
     QObject::connect(list, &QAction::triggered, window, [window] { runGuarded(window, [&] { showDialog(window); }); });
     file->insertAction(close, list);
     file->insertSeparator(close);

@@ -137,7 +137,7 @@ Extraction extractFrom(StepWindow *window, const Circuit &circuit)
         return e;
     }
     const parts::Settings settings = partsettings::settingsOf(window);
-    e.design = parts::withParts(*e.design, parts::build(circuit, *e.design, sources, settings));
+    e.design = parts::withPartValues(*e.design, parts::build(circuit, *e.design, sources, settings));
     e.design->valueMode =
         QStringLiteral("стандартные (%1, %2)").arg(eseries::name(settings.resistors), eseries::name(settings.capacitors));
     return e;

@@ -27,7 +27,7 @@ const QString kResultsKey = QStringLiteral("results");
 const QString kStoredKey = QStringLiteral("stored");
 const QString kDecimalKey = QStringLiteral("separator"); // sorts after "format", which files start with
 const QString kRunsKey = QStringLiteral("steps");
-const QString kPartsKey = QStringLiteral("parts");
+const QString kChoicesKey = QStringLiteral("parts");
 
 
 // Reads the object `key` of `root`: every name of `names` must be there and
@@ -146,10 +146,10 @@ QString readRuns(const QJsonValue &value, const Schema &schema, QList<StepRun> &
 // The parts list's choices: {"resistors": "E24", "capacitors": "E12",
 // "values": {"Rb": "27000"}}, each member optional; a series by its name, a
 // value of a quantity the window's circuit has, finite and positive.
-QString readParts(const QJsonValue &value, const QString &window, PartChoices &parts)
+QString readChoices(const QJsonValue &value, const QString &window, PartChoices &parts)
 {
     if (!value.isObject())
-        return QStringLiteral("поле %1 должно быть объектом").arg(quotedFromFile(kPartsKey));
+        return QStringLiteral("поле %1 должно быть объектом").arg(quotedFromFile(kChoicesKey));
     const QJsonObject object = value.toObject();
     for (auto it = object.begin(); it != object.end(); ++it) {
         const QString key = it.key();
@@ -171,7 +171,7 @@ QString readParts(const QJsonValue &value, const QString &window, PartChoices &p
                 parts.values.append({v.key(), *d});
             }
         } else {
-            return QStringLiteral("неизвестное имя в поле %1: %2").arg(quotedFromFile(kPartsKey), quotedFromFile(key));
+            return QStringLiteral("неизвестное имя в поле %1: %2").arg(quotedFromFile(kChoicesKey), quotedFromFile(key));
         }
     }
     return {};
@@ -276,7 +276,7 @@ Written toJson(const Design &design)
             }
             if (!values.isEmpty())
                 parts.insert(QStringLiteral("values"), values);
-            root.insert(kPartsKey, parts);
+            root.insert(kChoicesKey, parts);
         }
     }
     root.insert(kWindowKey, design.window);
@@ -314,7 +314,7 @@ Read fromJson(const QByteArray &bytes, std::span<const Schema> windows)
         keys << kDecimalKey;
     if (version.toDouble() >= 3)
         keys << kRunsKey;
-    const QStringList optional = version.toDouble() >= 4 ? QStringList{kPartsKey} : QStringList{};
+    const QStringList optional = version.toDouble() >= 4 ? QStringList{kChoicesKey} : QStringList{};
     for (const QString &key : root.keys())
         if (!keys.contains(key) && !optional.contains(key))
             return refuse(QStringLiteral("неизвестное поле %1").arg(quotedFromFile(key)));
@@ -383,9 +383,9 @@ Read fromJson(const QByteArray &bytes, std::span<const Schema> windows)
         error = readRuns(root.value(kRunsKey), *schema, runs);
         design.runs = std::move(runs);
     }
-    if (error.isEmpty() && root.contains(kPartsKey)) {
+    if (error.isEmpty() && root.contains(kChoicesKey)) {
         PartChoices parts;
-        error = readParts(root.value(kPartsKey), design.window, parts);
+        error = readChoices(root.value(kChoicesKey), design.window, parts);
         design.parts = std::move(parts);
     }
     if (!error.isEmpty())

@@ -193,7 +193,7 @@ private:
         if (command == u"parts") {
             if (!arity(words, 1))
                 return false;
-            return printParts();
+            return printPartList();
         }
         if (command == u"series") {
             if (words.size() != 3 || words[1].quoted || (words[1].text != u"R" && words[1].text != u"C") ||
@@ -247,7 +247,7 @@ private:
     }
 
     // parts: one line per row of the current window's parts list.
-    bool printParts()
+    bool printPartList()
     {
         StepWindow *window = calculator();
         if (!window)

@@ -71,7 +71,7 @@ struct Case {
 
 class WorkedExample : public ::testing::TestWithParam<Case> {};
 
-TEST_P(WorkedExample, PartsList)
+TEST_P(WorkedExample, PartList)
 {
     Example e = load(GetParam().file);
     prepare(e);
@@ -87,7 +87,7 @@ TEST_P(WorkedExample, PartsList)
 // semiconductors. The astable's С1 and С2 (no «Примем» row) and the middle of
 // Ср get the nearest standard value; chosen values stay as typed, with a note
 // when they lie off the series.
-INSTANTIATE_TEST_SUITE_P(Parts, WorkedExample, ::testing::Values(
+INSTANTIATE_TEST_SUITE_P(PartList, WorkedExample, ::testing::Values(
     Case{"astable",
          {
              "С1|Конденсатор 560 пФ ±10 % 16 В|1|рассчитано 595 пФ, −5,9 %",
@@ -133,7 +133,7 @@ INSTANTIATE_TEST_SUITE_P(Parts, WorkedExample, ::testing::Values(
              "Т1, Т2, Т3|Транзистор p-n-p (h21э 60, fгр 100 МГц, Iкбо 1 мкА)|3|",
          }}));
 
-TEST(Parts, OwnValuesSeriesAndTheDesignSimulated)
+TEST(PartList, OwnValuesSeriesAndTheDesignSimulated)
 {
     Example e = load("astable");
     prepare(e);
@@ -155,7 +155,7 @@ TEST(Parts, OwnValuesSeriesAndTheDesignSimulated)
     EXPECT_EQ(find(list, u"Т3"), nullptr);
 
     // The simulated design takes the list's values; the others stay.
-    const Design d = withParts(e.design, list);
+    const Design d = withPartValues(e.design, list);
     EXPECT_EQ(d.value("Rb"), 27e3);
     EXPECT_DOUBLE_EQ(d.value("C1"), 620e-12);
     EXPECT_EQ(d.value("Rk"), e.design.value("Rk"));
@@ -165,7 +165,7 @@ TEST(Parts, OwnValuesSeriesAndTheDesignSimulated)
 
 // Ratings from the largest voltages of a simulation: the written nodes and the
 // rails; elements with a node not written keep the supply's estimate.
-TEST(Parts, RatingsFromASimulation)
+TEST(PartList, RatingsFromASimulation)
 {
     Example e = load("monostable");
     prepare(e);
@@ -193,7 +193,7 @@ TEST(Parts, RatingsFromASimulation)
 // The values offered at each «Примем» box: around what the step above
 // computed, with the deviation, or whether they lie in the range or the bound;
 // typed in the box's unit.
-TEST(Parts, OffersAtTheChoiceBoxes)
+TEST(PartList, OffersAtTheChoiceBoxes)
 {
     const auto labels = [](const char *file, const char *box, eseries::Series series) {
         Example e = load(file);
@@ -228,7 +228,7 @@ TEST(Parts, OffersAtTheChoiceBoxes)
         EXPECT_TRUE(entries(o, eseries::Series::E24, u',').isEmpty()) << o.box;
 }
 
-TEST(Parts, Texts)
+TEST(PartList, Texts)
 {
     struct Value {
         const char *text;
@@ -265,11 +265,13 @@ TEST(Parts, Texts)
     Example e = load("monostable");
     prepare(e);
     const List list = listOf(e);
-    const QStringList csv = asCsv(list).split(QStringLiteral("\r\n"), Qt::SkipEmptyParts);
+    QStringList csv = asCsv(list).split(QStringLiteral("\r\n"));
+    csv.removeAll(QString());
     ASSERT_EQ(csv.size(), list.parts.size() + 1);
     EXPECT_EQ(csv[0], QStringLiteral("Поз. обозначение,Наименование,Кол.,Примечание"));
     EXPECT_EQ(csv[1], QStringLiteral("С,\"Конденсатор 3,3 нФ ±10 % 16 В\",1,\"рассчитано 3,46 нФ, −4,5 %\""));
-    const QStringList text = asText(list).split(u'\n', Qt::SkipEmptyParts);
+    QStringList text = asText(list).split(u'\n');
+    text.removeAll(QString());
     const qsizetype nameColumn = text[0].indexOf(QStringLiteral("Наименование"));
     for (const QString &line : text.mid(1)) {
         const QString name = line.mid(nameColumn);

@@ -494,7 +494,7 @@ QList<Entry> entries(const Offer &offer, eseries::Series series, QChar separator
     return list;
 }
 
-Design withParts(const Design &design, const List &list)
+Design withPartValues(const Design &design, const List &list)
 {
     Design d = design;
     for (const Part &part : list.parts)

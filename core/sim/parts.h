@@ -78,7 +78,7 @@ List build(const Circuit &circuit, const Design &design, const Sources &sources,
            const Stresses &stresses = {});
 
 // The design with the parts' values in place of the procedure's.
-Design withParts(const Design &design, const List &list);
+Design withPartValues(const Design &design, const List &list);
 
 // The part a designator belongs to; null when none does.
 const Part *find(const List &list, QStringView ref);

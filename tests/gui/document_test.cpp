@@ -369,13 +369,13 @@ private slots:
         const QString copied = QGuiApplication::clipboard()->text();
         QCOMPARE(copied, report::toPlainText(reportOf(*w)));
         // Every line but the parts list's columns (a table on paper).
-        bool inParts = false;
+        bool inPartList = false;
         for (const QString &line : copied.split(u'\n')) {
             if (line == QStringLiteral("Перечень элементов"))
-                inParts = true;
+                inPartList = true;
             else if (line.isEmpty())
-                inParts = false;
-            else if (!inParts)
+                inPartList = false;
+            else if (!inPartList)
                 QVERIFY2(text.contains(line.simplified()), qPrintable(line));
         }
 
@@ -397,7 +397,9 @@ private slots:
             const QString one = run(QStringLiteral("pdftotext"), {QStringLiteral("-f"), QString::number(page),
                                                                    QStringLiteral("-l"), QString::number(page), pdf,
                                                                    QStringLiteral("-")});
-            QVERIFY2(one.split(u'\n', Qt::SkipEmptyParts).size() >= 25, qPrintable(QStringLiteral("page %1").arg(page)));
+            QStringList lines = one.split(u'\n');
+            lines.removeAll(QString());
+            QVERIFY2(lines.size() >= 25, qPrintable(QStringLiteral("page %1").arg(page)));
         }
     }
 
