@@ -3,6 +3,7 @@
 #include "app/transistorchoice.h"
 #include "core/files.h"
 #include "core/transistorchoice.h"
+#include "app/partsettings.h"
 
 #include <QAction>
 #include <QApplication>
@@ -63,7 +64,7 @@ designfile::Schema schemaOf(StepWindow &window)
 
 designfile::Design designOf(StepWindow &window)
 {
-    designfile::Design design{window.objectName(), {}, {}, {}, decimalSeparator(), std::nullopt, {}};
+    designfile::Design design{window.objectName(), {}, {}, {}, decimalSeparator(), std::nullopt, {}, std::nullopt};
     for (const Control &c : window.controls().table()) {
         if (c.kind == Kind::Input)
             design.inputs.append({QString::fromLatin1(c.name), window.controls().edit(c.name)->text()});
@@ -74,11 +75,13 @@ designfile::Design designOf(StepWindow &window)
         design.stored.append({QString::fromLatin1(s.name), s.value->value()});
     design.runs = window.procedure().runs();
     design.transistor = chosenTransistor(&window);
+    design.parts = partsettings::choicesOf(&window);
     return design;
 }
 
 void applyDesign(StepWindow &window, const designfile::Design &design)
 {
+    partsettings::applyChoices(&window, design.parts);
     for (const auto &[name, text] : design.inputs)
         window.controls().edit(name.toLatin1().constData())->setText(text);
     restoreTransistor(&window, design.transistor); // after the boxes: they are the part's as saved
@@ -92,6 +95,16 @@ void applyDesign(StepWindow &window, const designfile::Design &design)
         window.procedure().assumeRunsUpToDate();
     window.showFreshness();
 }
+
+namespace {
+
+std::function<void(StepWindow &, report::Report &)> &reportAddition()
+{
+    static std::function<void(StepWindow &, report::Report &)> addition;
+    return addition;
+}
+
+} // namespace
 
 report::Report reportOf(StepWindow &window, QDate date)
 {
@@ -118,7 +131,16 @@ report::Report reportOf(StepWindow &window, QDate date)
         if (!placed)
             report.sections.first().lines.append(line);
     }
+    if (const Document *document = Document::of(&window); document && !document->filePath().isEmpty())
+        report.file = QFileInfo(document->filePath()).fileName();
+    if (reportAddition())
+        reportAddition()(window, report);
     return report;
+}
+
+void setReportAddition(std::function<void(StepWindow &, report::Report &)> addition)
+{
+    reportAddition() = std::move(addition);
 }
 
 Document::Document(StepWindow *window, QList<StepWindow *> calculators)

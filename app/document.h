@@ -11,6 +11,8 @@
 
 #include <QObject>
 
+#include <functional>
+
 #include <memory>
 
 class QPrinter;
@@ -24,6 +26,8 @@ designfile::Design designOf(StepWindow &window);
 void applyDesign(StepWindow &window, const designfile::Design &design);
 // The report of the window's current state.
 report::Report reportOf(StepWindow &window, QDate date = QDate::currentDate());
+// What the rest of the shell adds to every report (the parts list, the last simulation).
+void setReportAddition(std::function<void(StepWindow &, report::Report &)> addition);
 
 class Document : public QObject {
     Q_OBJECT

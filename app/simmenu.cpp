@@ -2,6 +2,7 @@
 
 #include "app/document.h"
 #include "core/sim/part.h"
+#include "app/partsettings.h"
 #include "ui/stepwindow.h"
 
 #include <QAction>
@@ -122,7 +123,7 @@ void simulate(StepWindow *window, const Circuit &circuit)
     view->simulate(circuit, *e.design, window->caption());
 }
 
-Extraction extractFrom(StepWindow *window, const Circuit &circuit)
+Sources sourcesOf(StepWindow *window)
 {
     const Controls &controls = window->controls();
     Sources s;
@@ -140,12 +141,28 @@ Extraction extractFrom(StepWindow *window, const Circuit &circuit)
                     return controls.label(caption->name)->text();
         return QString::fromLatin1(box);
     };
-    Extraction e = extract(circuit, s);
+    return s;
+}
+
+Extraction extractFrom(StepWindow *window, const Circuit &circuit)
+{
+    const Sources sources = sourcesOf(window);
+    Extraction e = extract(circuit, sources);
+    if (!e.design)
+        return e;
     // The chosen catalogue part, if any (the window's property "transistor").
     const QString part = window->property("transistor").toString();
-    if (e.design && !part.isEmpty())
+    if (!part.isEmpty())
         if (const catalogue::Transistor *t = chosenPart(part))
             usePart(*e.design, *t);
+    if (partsettings::computedValues(window)) {
+        e.design->valueMode = QStringLiteral("рассчитанные");
+        return e;
+    }
+    const parts::Settings settings = partsettings::settingsOf(window);
+    e.design = parts::withPartValues(*e.design, parts::build(circuit, *e.design, sources, settings));
+    e.design->valueMode =
+        QStringLiteral("стандартные (%1, %2)").arg(eseries::name(settings.resistors), eseries::name(settings.capacitors));
     return e;
 }
 

@@ -14,8 +14,13 @@ void addSimulationMenu(StepWindow *window);
 
 namespace sim {
 
+// Where the design of a calculator window is read from: its stored values and boxes.
+Sources sourcesOf(StepWindow *window);
+
 // The design a calculator window holds now: its stored values, and the
-// transistors' data as typed in its boxes.
+// transistors' data as typed in its boxes. The resistors and capacitors take
+// the parts list's standard values, or the procedure's computed values when
+// the window asks for them (partsettings::computedValues).
 Extraction extractFrom(StepWindow *window, const Circuit &circuit);
 
 // Out-of-date results are never simulated silently: the user recalculates

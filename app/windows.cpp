@@ -8,6 +8,7 @@
 #include "calculators/unit4.h"
 #include "calculators/unit5.h"
 #include "calculators/unit6.h"
+#include "app/partslist.h"
 #include "app/simmenu.h"
 #include "app/transistorchoice.h"
 #include "app/spreadmenu.h"
@@ -121,10 +122,12 @@ void Program::buildRest()
     windows_.Form5 = new TForm5;
     windows_.Form6 = new TForm6;
     attachDocuments(windows_.calculators());
+    setReportAddition(&partslist::addToReport);
     for (StepWindow *w : windows_.calculators()) {
         addSimulationMenu(w);
         addTransistorChoice(w);
         addSpreadMenu(w);
+        partslist::addMenus(w);
     }
 }
 

@@ -1,5 +1,8 @@
 #include "core/designfile.h"
 
+#include "core/eseries.h"
+#include "core/sim/circuit.h"
+
 #include "core/files.h"
 
 #include <QJsonArray>
@@ -27,6 +30,7 @@ const QString kRunsKey = QStringLiteral("steps");
 // The chosen catalogue transistor: optional in any version, written only when
 // a part is chosen, so that files without one stay as they were.
 const QString kTransistorKey = QStringLiteral("transistor");
+const QString kChoicesKey = QStringLiteral("parts");
 
 
 // Reads the object `key` of `root`: every name of `names` must be there and
@@ -142,12 +146,47 @@ QString readRuns(const QJsonValue &value, const Schema &schema, QList<StepRun> &
     return {};
 }
 
+// The parts list's choices: {"resistors": "E24", "capacitors": "E12",
+// "values": {"Rb": "27000"}}, each member optional; a series by its name, a
+// value of a quantity the window's circuit has, finite and positive.
+QString readChoices(const QJsonValue &value, const QString &window, PartChoices &parts)
+{
+    if (!value.isObject())
+        return QStringLiteral("поле %1 должно быть объектом").arg(quotedFromFile(kChoicesKey));
+    const QJsonObject object = value.toObject();
+    for (auto it = object.begin(); it != object.end(); ++it) {
+        const QString key = it.key();
+        if (key == u"resistors" || key == u"capacitors") {
+            if (!it.value().isString() || !eseries::fromName(it.value().toString()))
+                return QStringLiteral("ряд номиналов %1 неизвестен").arg(quotedFromFile(it.value().toString()));
+            (key == u"resistors" ? parts.resistors : parts.capacitors) = eseries::name(*eseries::fromName(it.value().toString()));
+        } else if (key == u"values" && it.value().isObject()) {
+            const sim::Circuit *circuit = sim::circuitFor(window);
+            const QJsonObject values = it.value().toObject();
+            for (auto v = values.begin(); v != values.end(); ++v) {
+                const bool known = circuit && std::any_of(circuit->quantities.begin(), circuit->quantities.end(),
+                                                          [&](const sim::Quantity &q) { return v.key() == QLatin1StringView(q.name); });
+                if (!known)
+                    return QStringLiteral("в перечне элементов нет величины %1").arg(quotedFromFile(v.key()));
+                const std::optional<double> d = v.value().isString() ? parseDouble(v.value().toString()) : std::nullopt;
+                if (!d || !(*d > 0))
+                    return QStringLiteral("номинал %1 должен быть строкой с положительным числом").arg(quotedFromFile(v.key()));
+                parts.values.append({v.key(), *d});
+            }
+        } else {
+            return QStringLiteral("неизвестное имя в поле %1: %2").arg(quotedFromFile(kChoicesKey), quotedFromFile(key));
+        }
+    }
+    return {};
+}
+
 } // namespace
 
 bool Design::operator==(const Design &other) const
 {
     if (window != other.window || decimal != other.decimal || inputs != other.inputs || results != other.results
-        || runs != other.runs || transistor != other.transistor || stored.size() != other.stored.size())
+        || runs != other.runs || transistor != other.transistor || parts != other.parts
+        || stored.size() != other.stored.size())
         return false;
     for (qsizetype i = 0; i < stored.size(); ++i)
         if (stored[i].first != other.stored[i].first
@@ -204,7 +243,7 @@ Written toJson(const Design &design)
     root.insert(kFormatKey, QString::fromLatin1(kFormat));
     // A design that does not know its separator stays a version 1 file, one
     // without its steps' runs a version 2 file.
-    root.insert(kVersionKey, design.decimal.isNull() ? 1 : design.runs ? kVersion : 2);
+    root.insert(kVersionKey, design.decimal.isNull() ? 1 : !design.runs ? 2 : design.parts ? kVersion : 3);
     if (!design.decimal.isNull())
         root.insert(kDecimalKey, QString(design.decimal));
     if (!design.decimal.isNull() && design.runs) {
@@ -227,6 +266,22 @@ Written toJson(const Design &design)
                                     {QStringLiteral("failed"), run.failed}});
         }
         root.insert(kRunsKey, runs);
+        if (design.parts) {
+            QJsonObject parts, values;
+            if (!design.parts->resistors.isEmpty())
+                parts.insert(QStringLiteral("resistors"), design.parts->resistors);
+            if (!design.parts->capacitors.isEmpty())
+                parts.insert(QStringLiteral("capacitors"), design.parts->capacitors);
+            for (const auto &[name, value] : design.parts->values) {
+                const std::optional<QString> text = formatDouble(value);
+                if (!text)
+                    return {{}, QStringLiteral("номинал %1 не конечное число").arg(quotedFromFile(name))};
+                values.insert(name, *text);
+            }
+            if (!values.isEmpty())
+                parts.insert(QStringLiteral("values"), values);
+            root.insert(kChoicesKey, parts);
+        }
     }
     if (!design.transistor.isEmpty())
         root.insert(kTransistorKey, design.transistor);
@@ -265,8 +320,9 @@ Read fromJson(const QByteArray &bytes, std::span<const Schema> windows)
         keys << kDecimalKey;
     if (version.toDouble() >= 3)
         keys << kRunsKey;
+    const QStringList optional = version.toDouble() >= 4 ? QStringList{kChoicesKey} : QStringList{};
     for (const QString &key : root.keys())
-        if (!keys.contains(key) && key != kTransistorKey)
+        if (!keys.contains(key) && key != kTransistorKey && !optional.contains(key))
             return refuse(QStringLiteral("неизвестное поле %1").arg(quotedFromFile(key)));
     for (const QString &key : keys)
         if (!root.contains(key))
@@ -341,6 +397,11 @@ Read fromJson(const QByteArray &bytes, std::span<const Schema> windows)
         QList<StepRun> runs;
         error = readRuns(root.value(kRunsKey), *schema, runs);
         design.runs = std::move(runs);
+    }
+    if (error.isEmpty() && root.contains(kChoicesKey)) {
+        PartChoices parts;
+        error = readChoices(root.value(kChoicesKey), design.window, parts);
+        design.parts = std::move(parts);
     }
     if (!error.isEmpty())
         return refuse(error);

@@ -20,11 +20,21 @@
 namespace korvant::designfile {
 
 inline constexpr char kFormat[] = "korvant-design";
-inline constexpr int kVersion = 3;  // 2 adds the decimal separator the texts were typed with, 3 the steps' runs
+// 2 adds the decimal separator the texts were typed with, 3 the steps' runs, 4
+// the parts list's choices (written only by a design that has made some).
+inline constexpr int kVersion = 4;
 inline constexpr qint64 kMaxFileSize = 1 << 20;   // 1 MiB
 inline constexpr qsizetype kMaxResultLength = 1000;
 inline constexpr char kSuffix[] = "korvant";
 inline constexpr qsizetype kMaxTransistorLength = 60;
+
+// What the user chose for the parts list: the series (empty: the usual
+// choice) and values of their own, by the design's quantity, in ohms or farads.
+struct PartChoices {
+    QString resistors, capacitors;
+    QList<std::pair<QString, double>> values;
+    bool operator==(const PartChoices &other) const = default;
+};
 
 // The state of one calculator window, in the order of its description.
 struct Design {
@@ -35,6 +45,7 @@ struct Design {
     QChar decimal;                                // the separator the texts were typed with; null: not known
     std::optional<QList<StepRun>> runs;           // what each step that ran used, in the order they ran; none: not kept
     QString transistor;                           // the chosen catalogue part's name; empty: the user's own data
+    std::optional<PartChoices> parts;             // none: no choices made
 
     // Stored values compare by their bits (so -0 differs from 0).
     bool operator==(const Design &other) const;

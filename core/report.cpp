@@ -136,16 +136,27 @@ QStringList outOfDateNotice(const QStringList &steps)
 QString toPlainText(const Report &report)
 {
     QString out = report.title + u'\n' + report.date + u'\n';
+    if (!report.file.isEmpty())
+        out += QStringLiteral("Файл проекта: ") + report.file + u'\n';
     if (!report.notice.isEmpty())
         out += u'\n' + report.notice.join(u'\n') + u'\n';
-    for (const Section &s : report.sections) {
+    const auto section = [&out](const Section &s) {
         out += u'\n' + s.heading + u'\n';
         for (const Line &line : s.lines) {
             for (const Run &run : line)
                 out += run.text;
             out += u'\n';
         }
-    }
+    };
+    // As on paper: the requirements, the last simulation and the parts list first.
+    if (!report.sections.isEmpty())
+        section(report.sections.constFirst());
+    if (!report.simulation.isEmpty())
+        out += QStringLiteral("\nМоделирование\n") + report.simulation.join(u'\n') + u'\n';
+    if (!report.partsText.isEmpty())
+        out += QStringLiteral("\nПеречень элементов\n") + report.partsText;
+    for (qsizetype i = 1; i < report.sections.size(); ++i)
+        section(report.sections[i]);
     return out;
 }
 

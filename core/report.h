@@ -33,6 +33,10 @@ struct Report {
     QString date;
     QString picture; // the circuit picture's path, as the control table names it
     QStringList notice; // shown above everything else: out-of-date results, one line each; empty for none
+    QString file;       // the design file's name; empty: not saved
+    QStringList simulation; // the last simulation: its verdict, then its table's rows; empty: not simulated
+    QList<QStringList> parts; // the parts list, its heading row first; empty: none yet
+    QString partsText;  // the same as aligned columns, for the plain text
     QList<Section> sections;
 };
 

@@ -9,9 +9,12 @@
 #include "app/simmenu.h"
 #include "app/spreadmenu.h"
 #include "core/sim/spread.h"
+#include "app/partsettings.h"
+#include "app/partslist.h"
 #include "ui/formbuilder.h"
 #include "ui/messagebox.h"
 #include "ui/stepwindow.h"
+#include "core/files.h"
 #include "core/numbers.h"
 #include "app/windows.h"
 
@@ -211,9 +214,27 @@ private:
             return true;
         }
         if (command == u"simulate") {
+            if (words.size() == 2 && !words[1].quoted && words[1].text == u"computed")
+                return simulate(true);
             if (!arity(words, 1))
                 return false;
-            return simulate();
+            return simulate(false);
+        }
+        if (command == u"parts") {
+            if (!arity(words, 1))
+                return false;
+            return printPartList();
+        }
+        if (command == u"series") {
+            if (words.size() != 3 || words[1].quoted || (words[1].text != u"R" && words[1].text != u"C") ||
+                !words[2].quoted)
+                return fatal(QStringLiteral("series takes R or C and a quoted series name"));
+            return setSeries(words[1].text == u"C", words[2].text);
+        }
+        if (command == u"value") {
+            if (words.size() != 3 || words[1].quoted || !words[2].quoted)
+                return fatal(QStringLiteral("value takes a designator and a quoted value"));
+            return setPartValue(words[1].text, words[2].text);
         }
         if (command == u"export") {
             if (words.size() != 3 || words[1].quoted || words[1].text != u"netlist" || !words[2].quoted)
@@ -257,10 +278,63 @@ private:
         return numbers.join(u' ');
     }
 
-    bool simulate()
+    // parts: one line per row of the current window's parts list.
+    bool printPartList()
+    {
+        StepWindow *window = calculator();
+        if (!window)
+            return false;
+        const partslist::Listing listing = partslist::listOf(window);
+        if (!listing.list) {
+            noteBox(ErrorBox{QStringLiteral("Korvant"), listing.problem, Qt::PlainText, {}});
+            return true;
+        }
+        const QChar sep = decimalSeparator();
+        for (const sim::parts::Part &p : listing.list->parts) {
+            const bool valued = p.type == sim::parts::Type::Resistor || p.type == sim::parts::Type::Capacitor;
+            out(QStringLiteral("part %1 %2 %3 %4")
+                    .arg(p.refs.join(u','), quote(valued ? sim::parts::valueText(p.value, p.type, sep) : QString()),
+                         quote(sim::parts::computedText(p.computed, p.type, sep)), quote(p.name)));
+        }
+        return true;
+    }
+
+    // series R|C "NAME": the series of the current window (not remembered for the next run).
+    bool setSeries(bool capacitors, const QString &name)
+    {
+        StepWindow *window = calculator();
+        if (!window)
+            return false;
+        const std::optional<eseries::Series> series = eseries::fromName(name);
+        if (!series) {
+            noteBox(ErrorBox{QStringLiteral("Korvant"), QStringLiteral("Неизвестный ряд номиналов %1: есть E6, E12, E24, E48, E96 и E192.").arg(quotedFromFile(name)),
+                             Qt::PlainText, {}});
+            return true;
+        }
+        noteBox(std::nullopt);
+        partsettings::setSeries(window, capacitors ? sim::parts::Type::Capacitor : sim::parts::Type::Resistor, *series,
+                                false);
+        return true;
+    }
+
+    // value REF "TEXT": what the parts list's value column does with TEXT.
+    bool setPartValue(const QString &ref, const QString &text)
+    {
+        StepWindow *window = calculator();
+        if (!window)
+            return false;
+        const QString error = partslist::setValue(window, ref, text);
+        noteBox(error.isEmpty() ? std::nullopt
+                                : std::optional<ErrorBox>(ErrorBox{QStringLiteral("Korvant"), error, Qt::PlainText, {}}));
+        return true;
+    }
+
+    bool simulate(bool computed)
     {
         if (!current_)
             return fatal(QStringLiteral("no current window: use show FormN first"));
+        if (auto *window = qobject_cast<StepWindow *>(current_))
+            partsettings::setComputedValues(window, computed);
         if (auto *window = qobject_cast<StepWindow *>(current_); window && !staleSteps(window).isEmpty()) {
             // Out-of-date results are not simulated: the window would ask first.
             out(QStringLiteral("stale ") + quote(staleSteps(window)));

@@ -1,5 +1,7 @@
 #include "simulation/window.h"
 
+#include "core/sim/parts.h"
+
 #include "core/files.h"
 #include "ui/messagebox.h"
 
@@ -7,6 +9,7 @@
 #include <QBuffer>
 #include <QChartView>
 #include <QCloseEvent>
+#include <QCheckBox>
 #include <QComboBox>
 #include <QDialog>
 #include <QDialogButtonBox>
@@ -314,6 +317,16 @@ SimulationWindow::SimulationWindow(QWidget *calculator) : QWidget(calculator, Qt
     connect(temperature_, &QComboBox::activated, this, [this] { run(); });
     auto *temperatureLabel = new QLabel(QStringLiteral("&Температура:"));
     temperatureLabel->setBuddy(temperature_);
+    // Standard values, as the parts list gives them, unless the procedure's own are asked for.
+    computed_ = new QCheckBox(QStringLiteral("&Рассчитанные значения"));
+    computed_->setObjectName(QStringLiteral("computedValues"));
+    computed_->setToolTip(QStringLiteral("Моделировать с рассчитанными значениями элементов, а не со стандартными "
+                                         "из перечня элементов"));
+    connect(computed_, &QCheckBox::toggled, this, [this](bool on) {
+        if (parentWidget())
+            parentWidget()->setProperty("computedValues", on);
+        runAgain();
+    });
     run_ = new QPushButton(QStringLiteral("&Запустить"));
     run_->setObjectName(QStringLiteral("run"));
     run_->setToolTip(QStringLiteral("Прочитать расчёт снова и смоделировать схему (F5)"));
@@ -326,6 +339,7 @@ SimulationWindow::SimulationWindow(QWidget *calculator) : QWidget(calculator, Qt
     auto *top = new QHBoxLayout;
     top->addWidget(temperatureLabel);
     top->addWidget(temperature_);
+    top->addWidget(computed_);
     top->addWidget(run_);
     top->addSpacing(12);
     top->addWidget(wholePlot_);
@@ -488,6 +502,13 @@ void SimulationWindow::simulate(const Circuit &circuit, const Design &design, co
         chosen = *std::exchange(asked_, std::nullopt);
     }
     temperature_->setCurrentIndex(std::max(0, temperature_->findData(chosen)));
+    {
+        const QSignalBlocker quiet(computed_);
+        computed_->setChecked(design.valueMode == QStringLiteral("рассчитанные"));
+    }
+    // The column says which values were simulated (the model line says it too).
+    table_->horizontalHeaderItem(2)->setToolTip(
+        design.valueMode.isEmpty() ? QString() : QStringLiteral("Значения элементов: %1").arg(design.valueMode));
     temperature_->setEnabled(temperature_->count() > 1);
     temperature_->setToolTip(temperature_->count() > 1
                                  ? QString()
@@ -610,6 +631,14 @@ void SimulationWindow::onFinished(const Runner::Result &result)
             QString error;
             if (auto waves = parseWaves(result.output, deck_.vectors, &error)) {
                 waves_ = std::move(*waves);
+                // The calculator's parts list rates its parts by what they went through here.
+                if (parentWidget()) {
+                    QVariantMap stresses;
+                    const parts::Stresses largest = parts::largestVoltages(*circuit_, design_, deck_.vectors, waves_.values);
+                    for (auto it = largest.cbegin(); it != largest.cend(); ++it)
+                        stresses.insert(it.key(), it.value());
+                    parentWidget()->setProperty("partStresses", stresses);
+                }
                 const Measurement m = measure(*circuit_, design_, waves_, decimalSeparator());
                 rows_ = tabulate(*circuit_, design_, m, decimalSeparator());
                 failure_ = m.failure;
@@ -622,10 +651,14 @@ void SimulationWindow::onFinished(const Runner::Result &result)
         }
         if (failure_.isEmpty()) {
             const auto outside = std::count_if(rows_.begin(), rows_.end(), [](const TableRow &r) { return r.outside; });
-            setStatus(outside ? QStringLiteral("Моделирование завершено; вне допуска: %1 из %2 (строки отмечены).")
+            const QString values = design_.valueMode.isEmpty()
+                                       ? QString()
+                                       : QStringLiteral(" (значения элементов: %1)").arg(design_.valueMode);
+            setStatus(outside ? QStringLiteral("Моделирование завершено%1; вне допуска: %2 из %3 (строки отмечены).")
+                                    .arg(values)
                                     .arg(outside)
                                     .arg(rows_.size())
-                              : QStringLiteral("Моделирование завершено; все величины в допуске."),
+                              : QStringLiteral("Моделирование завершено%1; все величины в допуске.").arg(values),
                       false);
         } else {
             if (!log_.isEmpty())
@@ -639,6 +672,19 @@ void SimulationWindow::onFinished(const Runner::Result &result)
                                                                  : QStringLiteral("Графиков нет: моделирование не завершено."));
     saveCsv_->setEnabled(!waves_.time.isEmpty());
     savePicture_->setEnabled(!waves_.time.isEmpty());
+    // The calculator's report states the last simulation: its verdict, with the
+    // temperature and the values simulated, and its table.
+    if (parentWidget() && result.outcome != Runner::Outcome::Cancelled) {
+        QStringList summary{QStringLiteral("%1 Температура %2 °C%3.")
+                                .arg(verdict_->text(), shortNumber(temperature(), decimalSeparator()),
+                                     design_.valueMode.isEmpty()
+                                         ? QString()
+                                         : QStringLiteral(", значения элементов: %1").arg(design_.valueMode))};
+        for (const TableRow &r : std::as_const(rows_))
+            summary << QStringLiteral("%1: по расчёту %2, моделирование %3, отношение %4 — %5")
+                           .arg(r.label, r.procedure, r.simulated, r.ratio, r.judgement);
+        parentWidget()->setProperty("simulationSummary", summary);
+    }
     emit busyChanged(false);
     emit finished();
 }

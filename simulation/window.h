@@ -15,6 +15,7 @@
 
 class QChart;
 class QChartView;
+class QCheckBox;
 class QComboBox;
 class QLabel;
 class QPainter;
@@ -133,6 +134,7 @@ private:
 
     Runner *runner_;
     QComboBox *temperature_;
+    QCheckBox *computed_;
     QLabel *model_, *status_, *verdict_;
     QWidget *charts_, *timeStrip_;
     QScrollArea *plotScroll_;

@@ -54,7 +54,7 @@ Design sample()
             {{QStringLiteral("T"), -0.0}, {QStringLiteral("Q"), 0.1 + 0.2}},
             u',',
             runs,
-            {}};
+            {}, std::nullopt};
 }
 
 // The sample file with its steps' runs replaced by `runs`.
@@ -170,8 +170,10 @@ TEST(DesignFile, RefusesBrokenFiles)
         {"array", "[1, 2]", "это не файл проекта Korvant"},
         {"other format", sampleWith(QStringLiteral("korvant-design"), QStringLiteral("kicad")),
          "это не файл проекта Korvant"},
-        {"newer version", sampleWith(QStringLiteral("\"version\": 3"), QStringLiteral("\"version\": 4")),
-         "файл записан более новой версией Korvant: версия формата 4, эта программа читает версию 3"},
+        {"newer version", sampleWith(QStringLiteral("\"version\": 3"), QStringLiteral("\"version\": 5")),
+         "файл записан более новой версией Korvant: версия формата 5, эта программа читает версию 4"},
+        {"parts before version 4", sampleWith(QStringLiteral("\"format\""), QStringLiteral("\"parts\": {}, \"format\"")),
+         "неизвестное поле «parts»"},
         {"version text", sampleWith(QStringLiteral("\"version\": 3"), QStringLiteral("\"version\": \"3\"")),
          "неверная версия формата"},
         {"version 1.5", sampleWith(QStringLiteral("\"version\": 3"), QStringLiteral("\"version\": 1.5")),
@@ -294,11 +296,45 @@ TEST(DesignFile, KeepsTheChosenTransistor)
     }
 }
 
+// The parts list's choices make a version 4 file and come back as they were;
+// a design without them stays version 3; broken choices are refused.
+TEST(DesignFile, PartChoices)
+{
+    Design d = sample();
+    d.parts = PartChoices{QStringLiteral("E48"), QString(), {{QStringLiteral("C1"), 6.2e-10}, {QStringLiteral("Rb"), 27e3}}}; // by name, as written
+    const Written written = toJson(d);
+    ASSERT_TRUE(written.error.isEmpty());
+    EXPECT_TRUE(written.bytes.contains("\"version\": 4"));
+    const Read read = fromJson(written.bytes, kSchemas);
+    ASSERT_TRUE(read.design.has_value()) << read.error.toStdString();
+    EXPECT_EQ(*read.design, d);
+    EXPECT_TRUE(toJson(sample()).bytes.contains("\"version\": 3"));
+
+    const QByteArray good = written.bytes;
+    const auto with = [&](const char *from, const char *to) { return QByteArray(good).replace(from, to); };
+    const struct {
+        QByteArray bytes;
+        const char *message;
+    } broken[] = {
+        {with("\"E48\"", "\"E7\""), "ряд номиналов «E7» неизвестен"},
+        {with("\"E48\"", "48"), "ряд номиналов «» неизвестен"},
+        {with("\"Rb\":", "\"Rx\":"), "в перечне элементов нет величины «Rx»"},
+        {with("\"27000\"", "\"-1\""), "номинал «Rb» должен быть строкой с положительным числом"},
+        {with("\"27000\"", "27000"), "номинал «Rb» должен быть строкой с положительным числом"},
+        {with("\"resistors\"", "\"inductors\""), "неизвестное имя в поле «parts»: «inductors»"},
+    };
+    for (const auto &b : broken) {
+        const Read r = fromJson(b.bytes, kSchemas);
+        EXPECT_FALSE(r.design.has_value()) << b.message;
+        EXPECT_EQ(r.error.toStdString(), b.message);
+    }
+}
+
 // A design of another calculator is read against that calculator's names.
 TEST(DesignFile, ReadsAnyKnownWindow)
 {
     const Design other{QStringLiteral("Form5"), {{QStringLiteral("Edit21"), QString(32767, u'7')}}, {},
-                       {{QStringLiteral("Ek"), 12.0}}, u'.', QList<StepRun>{}, {}};
+                       {{QStringLiteral("Ek"), 12.0}}, u'.', QList<StepRun>{}, {}, std::nullopt};
     const Read read = fromJson(toJson(other).bytes, kSchemas);
     ASSERT_TRUE(read.design.has_value()) << read.error.toStdString();
     EXPECT_EQ(*read.design, other);
@@ -443,7 +479,7 @@ TEST(DesignFileSeparator, ConvertsNumbersOnly)
         {"0,866025403784439 A", "0.866025403784439 A"}, {"11,5...12,25 В", "11.5...12.25 В"}, {"2 МГц", "2 МГц"},
         {"да, насыщены", "да, насыщены"},
     };
-    Design d{QStringLiteral("Form2"), {}, {}, {}, u',', QList<StepRun>{{QStringLiteral("Button1"), {}, {}, {}, false}}, {}};
+    Design d{QStringLiteral("Form2"), {}, {}, {}, u',', QList<StepRun>{{QStringLiteral("Button1"), {}, {}, {}, false}}, {}, std::nullopt};
     for (const auto &b : boxes) {
         d.inputs.append({QStringLiteral("Edit"), b.typed});
         d.runs->front().boxes.append({QStringLiteral("Edit"), b.typed}); // as the step read them

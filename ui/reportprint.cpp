@@ -9,6 +9,7 @@
 #include <QPdfWriter>
 #include <QTextCursor>
 #include <QTextDocument>
+#include <QTextTable>
 #include <QUrl>
 
 namespace korvant::report {
@@ -37,13 +38,60 @@ void print(const Report &report, QPagedPaintDevice *device)
     QTextCursor cursor(&doc);
     cursor.setBlockFormat(spaced(0, 4));
     cursor.insertText(report.title, font(15, true));
-    cursor.insertBlock(spaced(0, 12), font(10, false));
+    cursor.insertBlock(spaced(0, report.file.isEmpty() ? 12 : 2), font(10, false));
     cursor.insertText(report.date);
+    if (!report.file.isEmpty()) {
+        cursor.insertBlock(spaced(0, 12), font(10, false));
+        cursor.insertText(QStringLiteral("Файл проекта: ") + report.file);
+    }
     for (qsizetype i = 0; i < report.notice.size(); ++i) {
         cursor.insertBlock(spaced(0, i + 1 == report.notice.size() ? 12 : 2), font(11, i == 0));
         QTextCharFormat warning = font(11, i == 0);
         warning.setForeground(QColor(0x9a, 0x34, 0x12)); // dark orange on white paper
         cursor.insertText(report.notice[i], warning);
+    }
+    const auto section = [&](const Section &s) {
+        cursor.insertBlock(spaced(10, 4), font(12, true));
+        cursor.insertText(s.heading);
+        for (const Line &line : s.lines) {
+            cursor.insertBlock(spaced(0, 2), font(11, false));
+            for (const Run &run : line)
+                cursor.insertText(run.bold ? QString(run.text).replace(u' ', QChar::Nbsp) : run.text,
+                                  font(11, run.bold)); // a result and its unit stay on one line
+        }
+    };
+    // Page 1 states the design at a glance: the requirements, the last
+    // simulation's verdict and the parts list; then the picture and the steps.
+    if (!report.sections.isEmpty())
+        section(report.sections.constFirst());
+    if (!report.simulation.isEmpty()) {
+        cursor.insertBlock(spaced(10, 4), font(12, true));
+        cursor.insertText(QStringLiteral("Моделирование"));
+        for (qsizetype i = 0; i < report.simulation.size(); ++i) {
+            cursor.insertBlock(spaced(0, 2), font(i == 0 ? 11 : 10, i == 0));
+            cursor.insertText(report.simulation[i]);
+        }
+    }
+    if (report.parts.size() > 1) {
+        cursor.insertBlock(spaced(10, 4), font(12, true));
+        cursor.insertText(QStringLiteral("Перечень элементов"));
+        QTextTableFormat table;
+        table.setBorderStyle(QTextFrameFormat::BorderStyle_Solid);
+        table.setBorder(0.5);
+        table.setCellSpacing(0);
+        table.setCellPadding(3);
+        table.setHeaderRowCount(1); // repeated on the next page
+        table.setWidth(QTextLength(QTextLength::PercentageLength, 100));
+        table.setColumnWidthConstraints({QTextLength(QTextLength::PercentageLength, 17),
+                                         QTextLength(QTextLength::PercentageLength, 41),
+                                         QTextLength(QTextLength::PercentageLength, 8),
+                                         QTextLength(QTextLength::PercentageLength, 34)});
+        const int columns = int(report.parts.constFirst().size());
+        QTextTable *t = cursor.insertTable(int(report.parts.size()), columns, table);
+        for (int r = 0; r < report.parts.size(); ++r)
+            for (int c = 0; c < columns && c < report.parts[r].size(); ++c)
+                t->cellAt(r, c).firstCursorPosition().insertText(report.parts[r][c], font(9, r == 0));
+        cursor.movePosition(QTextCursor::End);
     }
     if (const QImage picture = loadPicture(report.picture, 2); !picture.isNull()) {
         const QUrl name(QStringLiteral("korvant-report:picture"));
@@ -59,16 +107,8 @@ void print(const Report &report, QPagedPaintDevice *device)
         image.setHeight(size.height());
         cursor.insertImage(image);
     }
-    for (const Section &s : report.sections) {
-        cursor.insertBlock(spaced(10, 4), font(12, true));
-        cursor.insertText(s.heading);
-        for (const Line &line : s.lines) {
-            cursor.insertBlock(spaced(0, 2), font(11, false));
-            for (const Run &run : line)
-                cursor.insertText(run.bold ? QString(run.text).replace(u' ', QChar::Nbsp) : run.text,
-                                  font(11, run.bold)); // a result and its unit stay on one line
-        }
-    }
+    for (qsizetype i = 1; i < report.sections.size(); ++i)
+        section(report.sections[i]);
     doc.print(device);
 }
 

@@ -102,6 +102,7 @@ struct Design {
     QString part;
     QString model;
     bool npn = false;
+    QString valueMode; // which values the elements take, in words: "стандартные (E24, E12)"; empty: the procedure's
     double value(const char *name) const { return values.value(QString::fromLatin1(name)); }
     bool has(const char *name) const { return values.contains(QString::fromLatin1(name)); }
 };

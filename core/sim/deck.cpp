@@ -140,6 +140,8 @@ QString describeModel(const Design &design, QChar separator)
                                    n(model::tnom), n(model::br), n(eg))
                               .arg(n(model::xti), conductionName(design.npn));
     text += QStringLiteral("CJE = %1 пФ, CJC = %2 пФ, RB = %3 Ом.").arg(n(model::cje * 1e12), n(model::cjc * 1e12), n(model::rb));
+    if (!design.valueMode.isEmpty())
+        text += QStringLiteral(" Значения элементов: %1.").arg(design.valueMode);
     if (!design.notes.isEmpty())
         text += QStringLiteral(" Взято по умолчанию: %1.").arg(design.notes.join(QStringLiteral(", ")));
     return text;

@@ -4,6 +4,7 @@
 #include "tests/gui/testutil.h"
 
 #include "app/document.h"
+#include "app/partslist.h"
 #include "app/unit1.h"
 #include "app/windows.h"
 #include "calculators/unit2.h"
@@ -106,8 +107,8 @@ private slots:
             keys << a->shortcut().toString();
         }
         QCOMPARE(texts, (QStringList{"Открыть…", "Сохранить", "Сохранить как…", "", "Экспорт отчёта в PDF…",
-                                     "Печать…", "Копировать отчёт", "", "Закрыть"}));
-        QCOMPARE(keys, (QStringList{"Ctrl+O", "Ctrl+S", "Ctrl+Shift+S", "", "", "Ctrl+P", "", "", "Ctrl+W"}));
+                                     "Печать…", "Копировать отчёт", "", "Перечень элементов…", "", "Закрыть"}));
+        QCOMPARE(keys, (QStringList{"Ctrl+O", "Ctrl+S", "Ctrl+Shift+S", "", "", "Ctrl+P", "", "", "", "", "Ctrl+W"}));
         QCOMPARE(w->menuBar()->focusPolicy(), Qt::NoFocus);
     }
 
@@ -367,8 +368,39 @@ private slots:
         Document::of(w)->copyReport();
         const QString copied = QGuiApplication::clipboard()->text();
         QCOMPARE(copied, report::toPlainText(reportOf(*w)));
-        for (const QString &line : copied.split(u'\n', Qt::SkipEmptyParts))
-            QVERIFY2(text.contains(line.simplified()), qPrintable(line));
+        // Every line but the parts list's columns (a table on paper).
+        bool inPartList = false;
+        for (const QString &line : copied.split(u'\n')) {
+            if (line == QStringLiteral("Перечень элементов"))
+                inPartList = true;
+            else if (line.isEmpty())
+                inPartList = false;
+            else if (!inPartList)
+                QVERIFY2(text.contains(line.simplified()), qPrintable(line));
+        }
+
+        // The parts list is on page 1, each part's designators and value in it.
+        const QString first = run(QStringLiteral("pdftotext"), {QStringLiteral("-l"), QStringLiteral("1"), pdf,
+                                                                 QStringLiteral("-")}).simplified();
+        const partslist::Listing listing = partslist::listOf(w);
+        QVERIFY2(listing.list || form == u"Form6", qPrintable(listing.problem)); // the follower's script ends at step 12
+        QCOMPARE(first.contains(QStringLiteral("Перечень элементов")), listing.list.has_value());
+        for (const sim::parts::Part &p : listing.list ? listing.list->parts : QList<sim::parts::Part>()) {
+            QVERIFY2(first.contains(p.designators()), qPrintable(p.designators()));
+            if (p.value > 0)
+                QVERIFY2(first.contains(sim::parts::valueText(p.value, p.type, decimalSeparator())), qPrintable(p.name));
+        }
+        // No page but the last is more than half blank: at least 25 lines of text each.
+        const int pages = run(QStringLiteral("pdfinfo"), {pdf}).section(QStringLiteral("Pages:"), 1).section(u'\n', 0, 0).trimmed().toInt();
+        QVERIFY(pages >= 2);
+        for (int page = 1; page < pages; ++page) {
+            const QString one = run(QStringLiteral("pdftotext"), {QStringLiteral("-f"), QString::number(page),
+                                                                   QStringLiteral("-l"), QString::number(page), pdf,
+                                                                   QStringLiteral("-")});
+            QStringList lines = one.split(u'\n');
+            lines.removeAll(QString());
+            QVERIFY2(lines.size() >= 25, qPrintable(QStringLiteral("page %1").arg(page)));
+        }
     }
 
     // Printing goes through the same pages (here a printer that writes PDF).

@@ -14,6 +14,8 @@
 #include <QFile>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMenu>
+#include <QTimer>
 #include <QProcess>
 #include <QStandardPaths>
 #include <QTemporaryDir>
@@ -196,6 +198,42 @@ private slots:
         QCOMPARE(rb->toolTip(), QString());
         QVERIFY(!w->content()->findChild<QWidget *>(QStringLiteral("Button5Stale")));
         QApplication::setPalette(before);
+    }
+
+    // The standard values at a «Примем» box: Alt+Down lists them with their
+    // deviations; picking one types it as the user would (undo restores the
+    // old text), puts the steps that read the box out of date, and moves
+    // nothing in the window.
+    void pickerTypesAStandardValue()
+    {
+        Program program;
+        StepWindow *w = runWorkedExample(program.windows(), QStringLiteral("astable"));
+        QLineEdit *rb = w->controls().edit("Edit16"); // «Примем Rб», computed 25 кОм
+        const QRect before = rb->geometry();
+        w->show();
+        QVERIFY(QTest::qWaitForWindowExposed(w));
+        rb->setFocus();
+        QCOMPARE(stale(w), QString());
+        QStringList offered;
+        QTimer::singleShot(0, [&offered] {
+            auto *menu = qobject_cast<QMenu *>(QApplication::activePopupWidget());
+            if (!menu)
+                return;
+            for (QAction *a : menu->actions())
+                offered << a->text();
+            menu->setActiveAction(menu->actions().at(3)); // 27 кОм
+            QTest::keyClick(menu, Qt::Key_Return);
+        });
+        QTest::keyClick(rb, Qt::Key_Down, Qt::AltModifier);
+        QCOMPARE(offered, (QStringList{QStringLiteral("20 кОм  −20,0 %"), QStringLiteral("22 кОм  −12,0 %"),
+                                       QStringLiteral("24 кОм  −4,0 %"), QStringLiteral("27 кОм  +8,0 %"),
+                                       QStringLiteral("30 кОм  +20,0 %")}));
+        QCOMPARE(rb->text(), QStringLiteral("27000"));
+        QCOMPARE(stale(w), QStringLiteral("6 7 8"));
+        QCOMPARE(rb->geometry(), before);
+        rb->undo();
+        QCOMPARE(rb->text(), QStringLiteral("24000"));
+        QCOMPARE(stale(w), QString());
     }
 
     // A design kept before steps' runs were (a version 2 file): what it shows

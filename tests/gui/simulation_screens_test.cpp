@@ -146,6 +146,8 @@ class SimulationScreensTest : public QObject {
         StepWindow *calculator = any->open(QStringLiteral(KORVANT_TEST_DATA "/designs/%1.korvant").arg(design), false);
         if (!calculator)
             return nullptr;
+        // The procedure's own values, as the handbook's examples give them.
+        calculator->setProperty("computedValues", true);
         QAction *action = calculator->findChild<QAction *>(QStringLiteral("actionSimulate"));
         const auto box = scenario::runAnswering([action] { action->trigger(); });
         if (box)

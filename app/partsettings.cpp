@@ -1,0 +1,106 @@
+#include "app/partsettings.h"
+
+#include "ui/stepwindow.h"
+
+#include <QSettings>
+#include <QVariantMap>
+
+namespace korvant::partsettings {
+
+namespace {
+
+const char *propertyOf(sim::parts::Type type)
+{
+    return type == sim::parts::Type::Capacitor ? "capacitorSeries" : "resistorSeries";
+}
+
+QString keyOf(sim::parts::Type type)
+{
+    return type == sim::parts::Type::Capacitor ? QStringLiteral("series/capacitors") : QStringLiteral("series/resistors");
+}
+
+eseries::Series seriesOf(const StepWindow *window, sim::parts::Type type, eseries::Series fallback)
+{
+    if (const auto s = eseries::fromName(window->property(propertyOf(type)).toString()))
+        return *s;
+    if (const auto s = eseries::fromName(QSettings().value(keyOf(type)).toString()))
+        return *s;
+    return fallback;
+}
+
+} // namespace
+
+eseries::Series resistors(const StepWindow *window)
+{
+    return seriesOf(window, sim::parts::Type::Resistor, eseries::Series::E24);
+}
+
+eseries::Series capacitors(const StepWindow *window)
+{
+    return seriesOf(window, sim::parts::Type::Capacitor, eseries::Series::E12);
+}
+
+void setSeries(StepWindow *window, sim::parts::Type type, eseries::Series series, bool remember)
+{
+    window->setProperty(propertyOf(type), eseries::name(series));
+    if (remember)
+        QSettings().setValue(keyOf(type), eseries::name(series));
+}
+
+sim::parts::Settings settingsOf(const StepWindow *window)
+{
+    sim::parts::Settings s;
+    s.resistors = resistors(window);
+    s.capacitors = capacitors(window);
+    const QVariantMap own = window->property("partValues").toMap();
+    for (auto it = own.cbegin(); it != own.cend(); ++it)
+        s.values.insert(it.key(), it.value().toDouble());
+    s.transistor = window->property("transistor").toString();
+    return s;
+}
+
+void setOwnValue(StepWindow *window, const QString &quantity, std::optional<double> value)
+{
+    QVariantMap own = window->property("partValues").toMap();
+    if (value)
+        own.insert(quantity, *value);
+    else
+        own.remove(quantity);
+    window->setProperty("partValues", own);
+}
+
+bool computedValues(const StepWindow *window)
+{
+    return window->property("computedValues").toBool();
+}
+
+void setComputedValues(StepWindow *window, bool computed)
+{
+    window->setProperty("computedValues", computed);
+}
+
+std::optional<designfile::PartChoices> choicesOf(const StepWindow *window)
+{
+    designfile::PartChoices choices;
+    choices.resistors = window->property("resistorSeries").toString();
+    choices.capacitors = window->property("capacitorSeries").toString();
+    const QVariantMap own = window->property("partValues").toMap();
+    for (auto it = own.cbegin(); it != own.cend(); ++it)
+        choices.values.append({it.key(), it.value().toDouble()});
+    if (choices == designfile::PartChoices())
+        return std::nullopt;
+    return choices;
+}
+
+void applyChoices(StepWindow *window, const std::optional<designfile::PartChoices> &choices)
+{
+    const designfile::PartChoices c = choices.value_or(designfile::PartChoices());
+    window->setProperty("resistorSeries", c.resistors);
+    window->setProperty("capacitorSeries", c.capacitors);
+    QVariantMap own;
+    for (const auto &[name, value] : c.values)
+        own.insert(name, value);
+    window->setProperty("partValues", own);
+}
+
+} // namespace korvant::partsettings

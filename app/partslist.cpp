@@ -1,0 +1,272 @@
+#include "app/partslist.h"
+
+#include "app/partsettings.h"
+#include "app/simmenu.h"
+#include "core/files.h"
+#include "ui/picker.h"
+#include "ui/stepwindow.h"
+
+#include <QAction>
+#include <QActionGroup>
+#include <QApplication>
+#include <QClipboard>
+#include <QDialog>
+#include <QDialogButtonBox>
+#include <QFileDialog>
+#include <QFileInfo>
+#include <QHeaderView>
+#include <QLabel>
+#include <QMenu>
+#include <QPushButton>
+#include <QTableWidget>
+#include <QVBoxLayout>
+
+namespace korvant::partslist {
+
+namespace {
+
+using sim::parts::Part;
+using sim::parts::Type;
+
+enum Column { Ref, Value, Computed, Name, Count, Note, Columns };
+
+class ListDialog : public QDialog {
+public:
+    explicit ListDialog(StepWindow *window) : QDialog(window), window_(window)
+    {
+        setObjectName(QStringLiteral("partsDialog"));
+        setWindowTitle(QStringLiteral("Перечень элементов — %1").arg(window->caption()));
+        hint_ = new QLabel;
+        hint_->setTextFormat(Qt::PlainText);
+        hint_->setWordWrap(true);
+        table_ = new QTableWidget(0, Columns);
+        table_->setObjectName(QStringLiteral("parts"));
+        table_->setHorizontalHeaderLabels({QStringLiteral("Поз. обозн."), QStringLiteral("Номинал"),
+                                           QStringLiteral("По расчёту"), QStringLiteral("Наименование"),
+                                           QStringLiteral("Кол."), QStringLiteral("Примечание")});
+        table_->verticalHeader()->hide();
+        table_->horizontalHeader()->setStretchLastSection(true);
+        table_->setEditTriggers(QAbstractItemView::DoubleClicked | QAbstractItemView::EditKeyPressed |
+                                QAbstractItemView::AnyKeyPressed);
+        connect(table_, &QTableWidget::itemChanged, this, &ListDialog::valueEdited);
+        auto *buttons = new QDialogButtonBox(QDialogButtonBox::Close);
+        QPushButton *copy = buttons->addButton(QStringLiteral("&Копировать"), QDialogButtonBox::ActionRole);
+        QPushButton *csv = buttons->addButton(QStringLiteral("Сохранить &CSV…"), QDialogButtonBox::ActionRole);
+        connect(copy, &QPushButton::clicked, this, [this] {
+            if (list_)
+                QGuiApplication::clipboard()->setText(sim::parts::asText(*list_));
+        });
+        connect(csv, &QPushButton::clicked, this, &ListDialog::saveCsv);
+        connect(buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);
+        auto *layout = new QVBoxLayout(this);
+        layout->addWidget(hint_);
+        layout->addWidget(table_, 1);
+        layout->addWidget(buttons);
+        resize(980, 560);
+        refresh();
+    }
+
+    void refresh()
+    {
+        const Listing listing = listOf(window_);
+        list_ = listing.list;
+        filling_ = true;
+        table_->setRowCount(0);
+        if (!list_) {
+            hint_->setText(listing.problem);
+            filling_ = false;
+            return;
+        }
+        hint_->setText(QStringLiteral("Резисторы: ряд %1, конденсаторы: ряд %2. Мощности и напряжения — %3. Номинал можно "
+                                      "изменить: дважды щёлкните его или нажмите F2 (пустое поле: снова стандартное "
+                                      "значение).")
+                           .arg(eseries::name(partsettings::resistors(window_)),
+                                eseries::name(partsettings::capacitors(window_)),
+                                list_->simulated ? QStringLiteral("по наибольшим напряжениям последнего моделирования")
+                                                 : QStringLiteral("по напряжению питания (схема ещё не моделировалась)")));
+        const QChar sep = decimalSeparator();
+        for (const Part &p : list_->parts) {
+            const int row = table_->rowCount();
+            table_->insertRow(row);
+            const bool valued = p.type == Type::Resistor || p.type == Type::Capacitor;
+            const QStringList texts = {p.designators(),
+                                       valued ? sim::parts::valueText(p.value, p.type, sep) : QString(),
+                                       sim::parts::computedText(p.computed, p.type, sep),
+                                       p.name,
+                                       QString::number(p.count()),
+                                       p.note};
+            for (int c = 0; c < Columns; ++c) {
+                auto *item = new QTableWidgetItem(texts[c]);
+                if (c != Value || !valued)
+                    item->setFlags(item->flags() & ~Qt::ItemIsEditable);
+                item->setData(Qt::UserRole, p.refs.constFirst());
+                table_->setItem(row, c, item);
+            }
+        }
+        table_->resizeColumnsToContents();
+        filling_ = false;
+    }
+
+private:
+    void valueEdited(QTableWidgetItem *item)
+    {
+        if (filling_ || item->column() != Value)
+            return;
+        const QString error = setValue(window_, item->data(Qt::UserRole).toString(), item->text());
+        if (!error.isEmpty())
+            showErrorBox(this, error);
+        refresh();
+    }
+
+    void saveCsv()
+    {
+        if (!list_)
+            return;
+        const QString base = QString::fromLatin1(sim::circuitFor(window_->objectName())->name);
+        QFileDialog dialog(this, QStringLiteral("Сохранить перечень элементов"),
+                           base + QStringLiteral("-перечень.csv"),
+                           QStringLiteral("Таблица CSV (*.csv);;Все файлы (*)"));
+        dialog.setAcceptMode(QFileDialog::AcceptSave);
+        dialog.setDefaultSuffix(QStringLiteral("csv"));
+        if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty())
+            return;
+        const QString path = dialog.selectedFiles().constFirst();
+        const QString error = saveAtomically(path, sim::parts::asCsv(*list_).toUtf8());
+        if (!error.isEmpty())
+            showErrorBox(this, QStringLiteral("Перечень не сохранён в %1: %2")
+                                   .arg(quotedFromFile(QFileInfo(path).fileName()), error));
+    }
+
+    StepWindow *window_;
+    QLabel *hint_;
+    QTableWidget *table_;
+    std::optional<sim::parts::List> list_;
+    bool filling_ = false;
+};
+
+void showDialog(StepWindow *window)
+{
+    ListDialog dialog(window);
+    dialog.exec();
+}
+
+void addSeriesMenu(StepWindow *window, QMenu *menu, Type type)
+{
+    QMenu *sub = menu->addMenu(type == Type::Resistor ? QStringLiteral("Ряд номиналов &резисторов")
+                                                      : QStringLiteral("Ряд номиналов &конденсаторов"));
+    sub->setObjectName(type == Type::Resistor ? QStringLiteral("resistorSeriesMenu")
+                                              : QStringLiteral("capacitorSeriesMenu"));
+    auto *group = new QActionGroup(sub);
+    for (eseries::Series s : eseries::kAll) {
+        QAction *a = sub->addAction(QStringLiteral("%1 (±%2 %)").arg(eseries::name(s),
+                                                                      formatNumber(eseries::tolerance(s), decimalSeparator())));
+        a->setCheckable(true);
+        a->setData(eseries::name(s));
+        group->addAction(a);
+        QObject::connect(a, &QAction::triggered, window,
+                         [window, type, s] { partsettings::setSeries(window, type, s, true); });
+    }
+    // The mark follows the window's series, whoever set it.
+    QObject::connect(sub, &QMenu::aboutToShow, window, [window, sub, type] {
+        const eseries::Series now = type == Type::Resistor ? partsettings::resistors(window)
+                                                           : partsettings::capacitors(window);
+        for (QAction *a : sub->actions())
+            a->setChecked(a->data().toString() == eseries::name(now));
+    });
+}
+
+} // namespace
+
+Listing listOf(StepWindow *window)
+{
+    const sim::Circuit *circuit = sim::circuitFor(window->objectName());
+    if (!circuit)
+        return {std::nullopt, QStringLiteral("У этой схемы нет перечня элементов.")};
+    const sim::Sources sources = sim::sourcesOf(window);
+    sim::Extraction e = sim::extract(*circuit, sources);
+    if (!e.design)
+        return {std::nullopt, e.problem.replace(QStringLiteral("Схему пока нельзя моделировать."),
+                                                QStringLiteral("Перечень элементов пока не составить."))};
+    // Rated by the last simulation's largest voltages where there was one.
+    sim::parts::Stresses stresses;
+    const QVariantMap simulated = window->property("partStresses").toMap();
+    for (auto it = simulated.cbegin(); it != simulated.cend(); ++it)
+        stresses.insert(it.key(), it.value().toDouble());
+    return {sim::parts::build(*circuit, *e.design, sources, partsettings::settingsOf(window), stresses), QString()};
+}
+
+QString setValue(StepWindow *window, const QString &ref, const QString &text)
+{
+    const Listing listing = listOf(window);
+    if (!listing.list)
+        return listing.problem;
+    const Part *part = sim::parts::find(*listing.list, ref);
+    if (!part)
+        return QStringLiteral("В перечне нет элемента %1.").arg(quotedFromFile(ref));
+    if (part->quantity.isEmpty())
+        return QStringLiteral("Номинал элемента %1 не задаётся.").arg(quotedFromFile(ref));
+    if (text.trimmed().isEmpty()) {
+        partsettings::setOwnValue(window, part->quantity, std::nullopt);
+        return QString();
+    }
+    const std::optional<double> value = sim::parts::parseValue(text, part->type, decimalSeparator());
+    if (!value)
+        return part->type == Type::Resistor
+                   ? QStringLiteral("Номинал %1 не прочитан: %2. Пример: «24 кОм», «510 Ом», «4,7к».")
+                         .arg(part->designators(), quotedFromFile(text))
+                   : QStringLiteral("Номинал %1 не прочитан: %2. Пример: «560 пФ», «3,3 нФ», «0,1 мкФ».")
+                         .arg(part->designators(), quotedFromFile(text));
+    partsettings::setOwnValue(window, part->quantity, value);
+    return QString();
+}
+
+void addToReport(StepWindow &window, report::Report &report)
+{
+    report.simulation = window.property("simulationSummary").toStringList();
+    const Listing listing = listOf(&window);
+    if (!listing.list)
+        return;
+    report.parts = sim::parts::rows(*listing.list);
+    report.partsText = sim::parts::asText(*listing.list);
+}
+
+void addMenus(StepWindow *window)
+{
+    if (!sim::circuitFor(window->objectName()))
+        return;
+    QMenu *file = window->fileMenu();
+    QAction *close = file->findChild<QAction *>(QStringLiteral("actionClose"));
+    auto *list = new QAction(QStringLiteral("Перечень элементов…"), file);
+    list->setObjectName(QStringLiteral("actionPartList"));
+    QObject::connect(list, &QAction::triggered, window, [window] { runGuarded(window, [&] { showDialog(window); }); });
+    file->insertAction(close, list);
+    file->insertSeparator(close);
+
+    // The standard values around what the step above computed, at each «Примем» box of a part.
+    const sim::Circuit *circuit = sim::circuitFor(window->objectName());
+    for (const sim::parts::Offer &offer : sim::parts::offers(*circuit, sim::sourcesOf(window))) {
+        const QString box = QString::fromLatin1(offer.box);
+        picker::attach(
+            window->controls().edit(offer.box),
+            [window, circuit, box] {
+                QList<picker::Choice> choices;
+                for (const sim::parts::Offer &now : sim::parts::offers(*circuit, sim::sourcesOf(window))) {
+                    if (box != QLatin1StringView(now.box))
+                        continue;
+                    const eseries::Series series = now.type == Type::Capacitor ? partsettings::capacitors(window)
+                                                                               : partsettings::resistors(window);
+                    for (const sim::parts::Entry &e : sim::parts::entries(now, series, decimalSeparator()))
+                        choices << picker::Choice{e.label, e.text};
+                }
+                return choices;
+            },
+            QStringLiteral("Нет значений: шаг выше ещё не выполнен"));
+    }
+
+    QMenu *check = window->checkMenu();
+    check->addSeparator();
+    addSeriesMenu(window, check, Type::Resistor);
+    addSeriesMenu(window, check, Type::Capacitor);
+}
+
+} // namespace korvant::partslist

@@ -1,0 +1,596 @@
+#include "core/sim/parts.h"
+
+#include "core/numbers.h"
+
+#include <QHash>
+#include <QRegularExpression>
+
+#include <algorithm>
+#include <cmath>
+
+namespace korvant::sim::parts {
+
+namespace {
+
+// The values a «Примем» box holds, and what the step above it computed, in
+// the stored values' names (all in ohms or farads). The others are the
+// procedure's own: the value the design takes is the computed one.
+struct Choice {
+    const char *form;
+    const char *quantity;
+    const char *box;       // the «Примем» box
+    Bound bound;
+    const char *lo;
+    const char *hi = nullptr;
+};
+
+// R2 of the monostables is chosen when its box is filled (no step reads it):
+// its entry gives the box, not whether the value is chosen.
+const Choice kChoices[] = {
+    {"Form2", "Rk", "Edit15", Bound::Range, "Rk_lo", "Rk_hi"},
+    {"Form2", "Rb", "Edit16", Bound::Exact, "Rb_calc"},
+    {"Form4", "Rkp", "Edit15", Bound::Exact, "Rk_p_calc"},
+    {"Form4", "Rkpp", "Edit16", Bound::Exact, "Rk_pp_calc"},
+    {"Form4", "Rb", "Edit17", Bound::Exact, "Rb_calc"},
+    {"Form4", "C1", "Edit18", Bound::Exact, "C1_calc"},
+    {"Form4", "C2", "Edit19", Bound::Exact, "C2_calc"},
+    {"Form5", "Rk2", "Edit12", Bound::AtLeast, "Rk2_min"},
+    {"Form5", "Rk1", "Edit13", Bound::Range, "Rk1_lo", "Rk1_hi"},
+    {"Form5", "R1", "Edit14", Bound::Exact, "R1_calc"},
+    {"Form5", "R3", "Edit15", Bound::AtMost, "R3_max"},
+    {"Form5", "R2", "Edit16", Bound::Exact, "R2_calc"},
+    {"Form5", "Rb2", "Edit17", Bound::Exact, "Rb2_calc"},
+    {"Form5", "C", "Edit18", Bound::Exact, "C_calc"},
+    {"Form5", "R", "Edit19", Bound::Range, "R_lo", "R_hi"},
+    {"Form6", "Rk2", "Edit12", Bound::AtLeast, "Rk2_min"},
+    {"Form6", "Rk1", "Edit13", Bound::Range, "Rk1_lo", "Rk1_hi"},
+    {"Form6", "R1", "Edit14", Bound::Exact, "R1_calc"},
+    {"Form6", "R3", "Edit15", Bound::AtMost, "R3_max"},
+    {"Form6", "R2", "Edit16", Bound::Exact, "R2_calc"},
+    {"Form6", "Rb2", "Edit17", Bound::Exact, "Rb2_calc"},
+};
+
+// Elements that are not soldered in: the supply, the trigger source and its
+// internal resistance, the load.
+bool offBoard(const Element &e)
+{
+    const QLatin1StringView name(e.name);
+    return name.startsWith(u'V') || name == QLatin1StringView("RI") || name == QLatin1StringView("RN");
+}
+
+Type typeOf(const Element &e)
+{
+    switch (e.name[0]) {
+    case 'C': return Type::Capacitor;
+    case 'Q': return Type::Transistor;
+    case 'D': return Type::Diode;
+    default: return Type::Resistor;
+    }
+}
+
+// The quantity an element takes its value from: "{Rk}" gives "Rk".
+QString quantityOf(const Element &e)
+{
+    static const QRegularExpression field(QStringLiteral("^\\{(\\w+)\\}$"));
+    const QRegularExpressionMatch m = field.match(QLatin1StringView(e.value));
+    return m.hasMatch() ? m.captured(1) : QString();
+}
+
+const Quantity *quantityNamed(const Circuit &circuit, const QString &name)
+{
+    for (const Quantity &q : circuit.quantities)
+        if (name == QLatin1StringView(q.name))
+            return &q;
+    return nullptr;
+}
+
+// The digits that end a SPICE name: "RK1" gives "1".
+QString trailingDigits(const char *name)
+{
+    const QString s = QString::fromLatin1(name);
+    qsizetype i = s.size();
+    while (i > 0 && s[i - 1].isDigit())
+        --i;
+    return s.mid(i);
+}
+
+// The number of elements that take their value from each quantity.
+QHash<QString, int> uses(const Circuit &circuit)
+{
+    QHash<QString, int> n;
+    for (const Element &e : circuit.elements)
+        if (!offBoard(e))
+            ++n[quantityOf(e)];
+    return n;
+}
+
+// The designator of an element as the window's picture names it: the symbol
+// of its value ("Rб", "С1"), numbered by the SPICE name where the picture shows
+// two alike; transistors Т1, Т2, Т3; the diode Д.
+QString designator(const Circuit &circuit, const Element &e, const QHash<QString, int> &count)
+{
+    switch (typeOf(e)) {
+    case Type::Transistor: return QStringLiteral("Т") + trailingDigits(e.name);
+    case Type::Diode: return QStringLiteral("Д");
+    default: break;
+    }
+    const QString quantity = quantityOf(e);
+    const Quantity *q = quantityNamed(circuit, quantity);
+    QString symbol = q ? QString::fromUtf8(q->label) : QString::fromLatin1(e.name);
+    if (count.value(quantity) > 1)
+        symbol += trailingDigits(e.name);
+    return symbol;
+}
+
+double stored(const Sources &sources, const char *name)
+{
+    return name ? sources.stored(name).value_or(0.0) : 0.0;
+}
+
+// What the procedure computed for a quantity, and whether the design's value
+// is a choice the user typed.
+Computed computedFor(const Circuit &circuit, const Quantity &q, const Design &design, const Sources &sources,
+                     bool *chosen)
+{
+    *chosen = false;
+    for (const Choice &c : kChoices)
+        if (q.from != From::Chosen && qstrcmp(c.form, circuit.form) == 0 && qstrcmp(c.quantity, q.name) == 0) {
+            *chosen = true;
+            return {c.bound, stored(sources, c.lo), stored(sources, c.hi)};
+        }
+    switch (q.from) {
+    case From::Middle: return {Bound::Range, stored(sources, q.source) * q.scale, stored(sources, q.upper) * q.scale};
+    case From::Chosen:
+        *chosen = !sources.text(q.source).trimmed().isEmpty();
+        return {Bound::Exact, stored(sources, q.upper) * q.scale, 0};
+    default: return {Bound::Exact, design.value(q.name), 0};
+    }
+}
+
+// The standard value for a value the procedure uses without a «Примем» box:
+// for a range, the one inside it nearest to its middle where there is one;
+// otherwise the nearest.
+double standardFor(const Computed &computed, double value, eseries::Series series)
+{
+    if (computed.bound == Bound::Range) {
+        std::optional<double> best;
+        for (double v : eseries::around(value, series, 3))
+            if (v >= computed.lo && v <= computed.hi &&
+                (!best || std::fabs(std::log(v / value)) < std::fabs(std::log(*best / value))))
+                best = v;
+        if (best)
+            return *best;
+    }
+    return eseries::nearest(value, series).value_or(0);
+}
+
+QString percentText(double percent, QChar separator)
+{
+    return formatNumber(percent, separator);
+}
+
+struct Prefix {
+    double factor;
+    const char *text;
+};
+
+// The units a value is shown in, the largest first.
+std::span<const Prefix> unitsOf(Type type)
+{
+    static const Prefix ohms[] = {{1e6, " МОм"}, {1e3, " кОм"}, {1, " Ом"}};
+    static const Prefix farads[] = {{1e-6, " мкФ"}, {1e-9, " нФ"}, {1e-12, " пФ"}};
+    if (type == Type::Capacitor)
+        return farads;
+    return ohms;
+}
+
+const Prefix &unitFor(double value, Type type)
+{
+    const std::span<const Prefix> units = unitsOf(type);
+    for (const Prefix &p : units)
+        if (std::fabs(value) >= p.factor * 0.9995)
+            return p;
+    return units.back();
+}
+
+QString ratingText(const Part &part, QChar separator)
+{
+    if (!part.rating)
+        return QString();
+    return formatNumber(*part.rating, separator) + (part.type == Type::Resistor ? QStringLiteral(" Вт") : QStringLiteral(" В"));
+}
+
+// "h21э 60, fгр 5 МГц, Iкбо 5 мкА", the boxes' texts as typed.
+QString transistorData(const Circuit &circuit, const Design &design, const Sources &sources)
+{
+    QStringList data;
+    for (const char *name : {"h21e", "fgr", "Ikbo"}) {
+        const Quantity *q = quantityNamed(circuit, QString::fromLatin1(name));
+        if (!q)
+            continue;
+        const QString text = sources.text(q->source).trimmed();
+        const QString unit = qstrcmp(name, "fgr") == 0 ? QStringLiteral(" МГц")
+                             : qstrcmp(name, "Ikbo") == 0 ? QStringLiteral(" мкА") : QString();
+        if (!text.isEmpty())
+            data << QStringLiteral("%1 %2%3").arg(QString::fromUtf8(q->label), text, unit);
+        else if (design.has(name)) // a box left empty takes the simulation's default
+            data << QStringLiteral("%1 %2%3 (по умолчанию)")
+                        .arg(QString::fromUtf8(q->label), shortNumber(design.value(name) / q->scale, sources.separator), unit);
+    }
+    return data.join(QStringLiteral(", "));
+}
+
+// The diode's model as the simulation takes it: "IS=1n RS=10 CJO=2p".
+QString diodeModel(const Circuit &circuit)
+{
+    static const QRegularExpression line(QStringLiteral("\\.model\\s+\\w+\\s+D\\((.*)\\)"));
+    const QRegularExpressionMatch m = line.match(QString::fromLatin1(circuit.models));
+    return m.hasMatch() ? m.captured(1) : QString();
+}
+
+// The largest voltage an element may see by the design alone: the supply.
+double supplyVoltage(const Design &design)
+{
+    return design.value("Ek");
+}
+
+QString csvField(const QString &text)
+{
+    if (!text.contains(u',') && !text.contains(u'"') && !text.contains(u'\n'))
+        return text;
+    QString quoted = text;
+    quoted.replace(u'"', QStringLiteral("\"\""));
+    return u'"' + quoted + u'"';
+}
+
+const QStringList &headings()
+{
+    static const QStringList h = {QStringLiteral("Поз. обозначение"), QStringLiteral("Наименование"),
+                                  QStringLiteral("Кол."), QStringLiteral("Примечание")};
+    return h;
+}
+
+QStringList rowOf(const Part &part)
+{
+    return {part.designators(), part.name, QString::number(part.count()), part.note};
+}
+
+} // namespace
+
+QString valueText(double value, Type type, QChar separator, int digits)
+{
+    const Prefix &unit = unitFor(value, type);
+    return shortNumber(value / unit.factor, separator, digits) + QString::fromUtf8(unit.text);
+}
+
+QString computedText(const Computed &computed, Type type, QChar separator)
+{
+    switch (computed.bound) {
+    case Bound::None: return QString();
+    case Bound::Exact: return valueText(computed.lo, type, separator);
+    case Bound::AtLeast: return QStringLiteral("не менее ") + valueText(computed.lo, type, separator);
+    case Bound::AtMost: return QStringLiteral("не более ") + valueText(computed.lo, type, separator);
+    case Bound::Range: break;
+    }
+    const Prefix &unit = unitFor(computed.hi, type);
+    return shortNumber(computed.lo / unit.factor, separator) + QStringLiteral("…") +
+           shortNumber(computed.hi / unit.factor, separator) + QString::fromUtf8(unit.text);
+}
+
+QString deviationText(double percent, QChar separator)
+{
+    const double rounded = std::round(percent * 10) / 10;
+    QString digits = formatNumber(std::fabs(rounded), separator);
+    if (!digits.contains(separator))
+        digits += separator + QStringLiteral("0");
+    return (rounded < 0 ? QStringLiteral("−") : QStringLiteral("+")) + digits + QStringLiteral(" %");
+}
+
+std::optional<double> parseValue(const QString &text, Type type, QChar separator)
+{
+    static const QRegularExpression form(QStringLiteral("^\\s*([^\\sа-яА-ЯёЁΩ]+)\\s*([а-яА-ЯёЁ]*)\\s*$"));
+    const QRegularExpressionMatch m = form.match(text);
+    if (!m.hasMatch())
+        return std::nullopt;
+    double number = 0;
+    try {
+        number = toDouble(parseNumber(m.captured(1), separator));
+    } catch (const CalcError &) {
+        return std::nullopt;
+    }
+    const QString unit = m.captured(2).toLower();
+    double factor = 0;
+    if (type == Type::Capacitor) {
+        static const QHash<QString, double> units = {{QString(), 1e-9}, {QStringLiteral("пф"), 1e-12},
+                                                     {QStringLiteral("нф"), 1e-9}, {QStringLiteral("мкф"), 1e-6},
+                                                     {QStringLiteral("п"), 1e-12}, {QStringLiteral("н"), 1e-9},
+                                                     {QStringLiteral("мк"), 1e-6}};
+        factor = units.value(unit, 0);
+    } else {
+        static const QHash<QString, double> units = {{QString(), 1}, {QStringLiteral("ом"), 1},
+                                                     {QStringLiteral("ком"), 1e3}, {QStringLiteral("мом"), 1e6},
+                                                     {QStringLiteral("к"), 1e3}, {QStringLiteral("м"), 1e6}};
+        factor = units.value(unit, 0);
+    }
+    const double value = number * factor;
+    if (factor == 0 || !(value > 0) || !std::isfinite(value))
+        return std::nullopt;
+    return value;
+}
+
+List build(const Circuit &circuit, const Design &design, const Sources &sources, const Settings &settings,
+           const Stresses &stresses)
+{
+    List list;
+    list.simulated = !stresses.isEmpty();
+    const QChar sep = sources.separator;
+    const QHash<QString, int> count = uses(circuit);
+    QHash<QString, qsizetype> rowOfGroup; // one row per quantity (resistors, capacitors) or per model
+
+    for (const Element &e : circuit.elements) {
+        if (offBoard(e))
+            continue;
+        const Type type = typeOf(e);
+        const QString group = type == Type::Resistor || type == Type::Capacitor ? quantityOf(e)
+                                                                                 : QString::fromLatin1(e.value);
+        const QString ref = designator(circuit, e, count);
+        const double across = stresses.value(QString::fromLatin1(e.name), -1);
+        if (const auto it = rowOfGroup.constFind(group); it != rowOfGroup.constEnd()) {
+            Part &part = list.parts[*it];
+            part.refs << ref;
+            if (across >= 0 && part.rating && (type == Type::Resistor || type == Type::Capacitor)) {
+                const double largest = type == Type::Resistor ? across * across / part.value : across;
+                const std::optional<double> r = type == Type::Resistor ? eseries::powerRating(largest)
+                                                                       : eseries::voltageRating(largest);
+                if (!r || *r > *part.rating)
+                    part.rating = r;
+            }
+            continue;
+        }
+        rowOfGroup.insert(group, list.parts.size());
+        Part part;
+        part.refs << ref;
+        part.type = type;
+        if (type == Type::Transistor) {
+            const QString data = transistorData(circuit, design, sources);
+            part.name = settings.transistor.isEmpty()
+                            ? QStringLiteral("Транзистор p-n-p (%1)").arg(data)
+                            : QStringLiteral("Транзистор %1 (%2)").arg(settings.transistor, data);
+            list.parts << part;
+            continue;
+        }
+        if (type == Type::Diode) {
+            part.name = QStringLiteral("Диод (модель %1)").arg(diodeModel(circuit));
+            list.parts << part;
+            continue;
+        }
+
+        part.quantity = group;
+        const Quantity *q = quantityNamed(circuit, group);
+        const eseries::Series series = type == Type::Resistor ? settings.resistors : settings.capacitors;
+        part.tolerance = eseries::tolerance(series);
+        if (q)
+            part.computed = computedFor(circuit, *q, design, sources, &part.chosen);
+        const double target = part.computed.target();
+        if (const auto own = settings.values.constFind(group); own != settings.values.constEnd()) {
+            part.own = true;
+            part.value = *own;
+        } else if (part.chosen) {
+            part.value = design.value(group.toLatin1().constData());
+        } else {
+            part.value = standardFor(part.computed, design.value(group.toLatin1().constData()), series);
+        }
+
+        // Ratings: the largest voltage across the element, from the simulation
+        // or else the whole supply.
+        const double volts = across >= 0 ? across : supplyVoltage(design);
+        part.rating = type == Type::Resistor ? eseries::powerRating(volts * volts / part.value)
+                                             : eseries::voltageRating(volts);
+
+        const QString value = valueText(part.value, type, sep);
+        part.name = QStringLiteral("%1 %2 ±%3 %")
+                        .arg(type == Type::Resistor ? QStringLiteral("Резистор") : QStringLiteral("Конденсатор"), value,
+                             percentText(part.tolerance, sep));
+        if (part.rating)
+            part.name += u' ' + ratingText(part, sep);
+        else
+            part.name += type == Type::Resistor ? QStringLiteral(", мощность более 2 Вт")
+                                                : QStringLiteral(", напряжение более 100 В");
+
+        QStringList note;
+        const std::optional<double> standard = eseries::nearest(part.value, series);
+        const bool inSeries = standard && std::fabs(*standard / part.value - 1) < 1e-9;
+        switch (part.computed.bound) {
+        case Bound::Exact:
+            if (target > 0 && std::fabs(eseries::deviation(part.value, target)) >= 0.05)
+                note << QStringLiteral("рассчитано %1, %2")
+                            .arg(valueText(target, type, sep, 3), deviationText(eseries::deviation(part.value, target), sep));
+            break;
+        case Bound::Range:
+            // Within the range is as computed; outside, how far from its nearer end.
+            if (part.value < part.computed.lo || part.value > part.computed.hi) {
+                const double end = part.value < part.computed.lo ? part.computed.lo : part.computed.hi;
+                note << QStringLiteral("рассчитано %1, %2 от края")
+                            .arg(computedText(part.computed, type, sep), deviationText(eseries::deviation(part.value, end), sep));
+            }
+            break;
+        case Bound::AtLeast:
+            if (part.value < part.computed.lo)
+                note << QStringLiteral("меньше рассчитанного наименьшего %1").arg(valueText(part.computed.lo, type, sep));
+            break;
+        case Bound::AtMost:
+            if (part.value > part.computed.lo)
+                note << QStringLiteral("больше рассчитанного наибольшего %1").arg(valueText(part.computed.lo, type, sep));
+            break;
+        case Bound::None: break;
+        }
+        if (!inSeries)
+            note << QStringLiteral("не из ряда %1").arg(eseries::name(series));
+        if (part.own)
+            note << QStringLiteral("выбрано в перечне");
+        part.note = note.join(QStringLiteral("; "));
+        list.parts << part;
+    }
+    // In the usual order of a parts list: capacitors, resistors, then the
+    // semiconductors; by designator within each.
+    for (Part &part : list.parts)
+        std::sort(part.refs.begin(), part.refs.end());
+    std::stable_sort(list.parts.begin(), list.parts.end(), [](const Part &a, const Part &b) {
+        if (a.type != b.type)
+            return int(a.type) < int(b.type);
+        return a.refs.constFirst() < b.refs.constFirst();
+    });
+    return list;
+}
+
+QList<Offer> offers(const Circuit &circuit, const Sources &sources)
+{
+    QList<Offer> all;
+    for (const Choice &c : kChoices) {
+        if (qstrcmp(c.form, circuit.form) != 0)
+            continue;
+        const Quantity *q = quantityNamed(circuit, QString::fromLatin1(c.quantity));
+        if (!q)
+            continue;
+        Offer offer;
+        offer.box = c.box;
+        offer.type = c.quantity[0] == 'C' ? Type::Capacitor : Type::Resistor;
+        offer.unit = q->scale;
+        const double lo = stored(sources, c.lo), hi = stored(sources, c.hi);
+        // A step not run yet stores nothing: there is nothing to offer.
+        if (lo > 0 && std::isfinite(lo) && (!c.hi || (hi >= lo && std::isfinite(hi))))
+            offer.computed = {c.bound, lo, hi};
+        all << offer;
+    }
+    return all;
+}
+
+QList<Entry> entries(const Offer &offer, eseries::Series series, QChar separator)
+{
+    QList<Entry> list;
+    if (offer.computed.bound == Bound::None)
+        return list;
+    const double target = offer.computed.target();
+    for (double v : eseries::around(target, series, 2)) {
+        QString text = valueText(v, offer.type, separator) + QStringLiteral("  ");
+        switch (offer.computed.bound) {
+        case Bound::Range:
+            text += v >= offer.computed.lo && v <= offer.computed.hi ? QStringLiteral("в диапазоне")
+                                                                     : deviationText(eseries::deviation(v, target), separator);
+            break;
+        case Bound::AtLeast:
+            text += v >= offer.computed.lo ? deviationText(eseries::deviation(v, target), separator)
+                                           : QStringLiteral("меньше допустимого");
+            break;
+        case Bound::AtMost:
+            text += v <= offer.computed.lo ? deviationText(eseries::deviation(v, target), separator)
+                                           : QStringLiteral("больше допустимого");
+            break;
+        default:
+            text += deviationText(eseries::deviation(v, target), separator);
+        }
+        list << Entry{v, text, formatNumber(v / offer.unit, separator)};
+    }
+    return list;
+}
+
+Design withPartValues(const Design &design, const List &list)
+{
+    Design d = design;
+    for (const Part &part : list.parts)
+        if (!part.quantity.isEmpty() && part.value > 0)
+            d.values.insert(part.quantity, part.value);
+    return d;
+}
+
+const Part *find(const List &list, QStringView ref)
+{
+    for (const Part &part : list.parts)
+        for (const QString &r : part.refs)
+            if (r.compare(ref, Qt::CaseInsensitive) == 0)
+                return &part;
+    return nullptr;
+}
+
+QList<QStringList> rows(const List &list)
+{
+    QList<QStringList> all = {headings()};
+    for (const Part &part : list.parts)
+        all << rowOf(part);
+    return all;
+}
+
+QString asText(const List &list)
+{
+    const QList<QStringList> rows = parts::rows(list);
+    QList<qsizetype> width(headings().size(), 0);
+    for (const QStringList &row : rows)
+        for (qsizetype c = 0; c < row.size(); ++c)
+            width[c] = std::max(width[c], row[c].size());
+    QString text;
+    for (const QStringList &row : rows) {
+        QString line;
+        for (qsizetype c = 0; c < row.size(); ++c)
+            line += c + 1 < row.size() ? row[c].leftJustified(width[c] + 2) : row[c];
+        text += line.trimmed() + u'\n';
+    }
+    return text;
+}
+
+QString asCsv(const List &list)
+{
+    QString text;
+    for (const QStringList &row : rows(list)) {
+        QStringList fields;
+        for (const QString &f : row)
+            fields << csvField(f);
+        text += fields.join(u',') + QStringLiteral("\r\n");
+    }
+    return text;
+}
+
+Stresses largestVoltages(const Circuit &circuit, const Design &design, const QStringList &vectors,
+                         const QList<QList<double>> &columns)
+{
+    const double ek = design.value("Ek");
+    auto nodeColumn = [&](const QString &node) -> std::optional<qsizetype> {
+        const qsizetype i = vectors.indexOf(QStringLiteral("v(%1)").arg(node));
+        if (i >= 0 && i < columns.size())
+            return i;
+        return std::nullopt;
+    };
+    Stresses out;
+    for (const Element &e : circuit.elements) {
+        const QStringList nodes = QString::fromLatin1(e.nodes).split(u' ');
+        if (offBoard(e) || nodes.size() != 2)
+            continue;
+        // A node's voltage at sample k: the rails are fixed, the others written.
+        struct Node {
+            std::optional<qsizetype> column;
+            double fixed = 0;
+            bool known = true;
+        };
+        auto node = [&](const QString &name) {
+            if (name == u"0")
+                return Node{std::nullopt, 0};
+            if (name == u"vee")
+                return Node{std::nullopt, -ek};
+            const std::optional<qsizetype> c = nodeColumn(name);
+            return Node{c, 0, c.has_value()};
+        };
+        const Node a = node(nodes[0]), b = node(nodes[1]);
+        if (!a.known || !b.known)
+            continue;
+        const qsizetype samples = a.column ? columns[*a.column].size() : b.column ? columns[*b.column].size() : 1;
+        double largest = 0;
+        for (qsizetype k = 0; k < samples; ++k) {
+            const double va = a.column ? columns[*a.column][k] : a.fixed;
+            const double vb = b.column ? columns[*b.column][k] : b.fixed;
+            largest = std::max(largest, std::fabs(va - vb));
+        }
+        out.insert(QString::fromLatin1(e.name), largest);
+    }
+    return out;
+}
+
+} // namespace korvant::sim::parts

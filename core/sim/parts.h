@@ -1,0 +1,131 @@
+// The parts list of a design («Перечень элементов»): the resistors, capacitors,
+// transistors and the diode of a circuit as one would solder them in, built from
+// the circuit's description (the same elements the simulation uses). Resistors
+// and capacitors get standard values: the value chosen in a «Примем» box as
+// typed, the nearest value of the series for a value the procedure uses
+// without one, or the user's own value; each with its tolerance, its rating
+// and a note of how far it lies from the computed value. Nothing here needs a
+// display.
+#pragma once
+
+#include "core/eseries.h"
+#include "core/sim/circuit.h"
+
+#include <QList>
+#include <QMap>
+#include <QString>
+#include <QStringList>
+
+#include <optional>
+
+namespace korvant::sim::parts {
+
+// In the order a parts list gives them.
+enum class Type { Capacitor, Resistor, Diode, Transistor };
+
+// What the procedure computed for a value.
+enum class Bound {
+    None,    // nothing: the value is not the procedure's (a transistor, the diode)
+    Exact,   // one value
+    Range,   // a range (`lo` .. `hi`)
+    AtLeast, // "не менее lo"
+    AtMost,  // "не более lo"
+};
+
+struct Computed {
+    Bound bound = Bound::None;
+    double lo = 0, hi = 0; // SI units
+    // The figure a standard value is measured against: the value, or the middle of a range.
+    double target() const { return bound == Bound::Range ? (lo + hi) / 2 : lo; }
+};
+
+// The user's choices for one calculator window.
+struct Settings {
+    eseries::Series resistors = eseries::Series::E24;
+    eseries::Series capacitors = eseries::Series::E12;
+    QMap<QString, double> values; // the user's own values by the design's quantity ("Rk"), SI units
+    QString transistor;           // the catalogue part's name when one is chosen
+};
+
+// The largest voltage seen across each element in a simulation, by SPICE name.
+using Stresses = QMap<QString, double>;
+
+struct Part {
+    QStringList refs;     // position designators as the picture names them: "Rк1", "Rк2"
+    Type type;
+    QString quantity;     // the design's quantity the elements take their value from ("Rk"); empty for semiconductors
+    double value = 0;     // resistance or capacitance as soldered in, SI units
+    Computed computed;
+    bool chosen = false;  // typed in a «Примем» box
+    bool own = false;     // the user's own value from the parts list
+    double tolerance = 0; // percent
+    std::optional<double> rating; // W or V; none when above the common ratings
+    QString name;         // "Резистор 24 кОм ±5 % 0,25 Вт"
+    QString note;         // "рассчитано 595 пФ, −5,9 %"
+    int count() const { return int(refs.size()); }
+    QString designators() const { return refs.join(QStringLiteral(", ")); }
+};
+
+struct List {
+    QList<Part> parts;
+    bool simulated = false; // ratings from a simulation's largest voltages
+};
+
+// The parts of `design` (as `sim::extract` reads it: the chosen and computed
+// values) of `circuit`. `sources` give the computed values and the typed
+// transistor data; `stresses`, when not empty, the ratings.
+List build(const Circuit &circuit, const Design &design, const Sources &sources, const Settings &settings,
+           const Stresses &stresses = {});
+
+// The design with the parts' values in place of the procedure's.
+Design withPartValues(const Design &design, const List &list);
+
+// The part a designator belongs to; null when none does.
+const Part *find(const List &list, QStringView ref);
+
+// A resistance or capacitance as a parts list shows it: "24 кОм", "560 пФ", "3,3 нФ".
+QString valueText(double value, Type type, QChar separator, int digits = 4);
+// What the procedure computed, as the list shows it: "595,2 пФ", "2…3 кОм", "не менее 45,43 Ом"; empty for none.
+QString computedText(const Computed &computed, Type type, QChar separator);
+// "−5,9 %", "+8,0 %".
+QString deviationText(double percent, QChar separator);
+
+// A value typed for a part: a number with an optional unit ("27 кОм", "27к",
+// "560 пФ", "0,56 нФ"); a plain number is in ohms for a resistor and in
+// nanofarads for a capacitor, as the «Примем» boxes hold them. None when the
+// text is not such a value or not positive.
+std::optional<double> parseValue(const QString &text, Type type, QChar separator);
+
+// The list as a table: a heading row (designator, name, quantity, note), then one row a part.
+QList<QStringList> rows(const List &list);
+// The list as aligned plain-text columns, with a heading row.
+QString asText(const List &list);
+// The list as CSV (comma-separated, quoted where needed), one row a part, with a heading row.
+QString asCsv(const List &list);
+
+// A «Примем» box whose value is a part, with what the step above it computed
+// (Bound::None while that step has not run).
+struct Offer {
+    const char *box;
+    Type type;
+    double unit; // of the box: 1 for ohms, 1e-9 for nanofarads
+    Computed computed;
+};
+QList<Offer> offers(const Circuit &circuit, const Sources &sources);
+
+// The standard values a box offers: the nearest to what was computed and two
+// on either side, each with its deviation ("24 кОм  −4,0 %") and the text it
+// types into the box, in the box's unit ("24000", "3,3").
+struct Entry {
+    double value;
+    QString label;
+    QString text;
+};
+QList<Entry> entries(const Offer &offer, eseries::Series series, QChar separator);
+
+// The largest voltage across each two-terminal element whose both nodes are
+// known: the supply rail, the common rail and the written vectors `v(node)`.
+Stresses largestVoltages(const Circuit &circuit, const Design &design, const QStringList &vectors,
+                         const QList<QList<double>> &columns);
+
+} // namespace korvant::sim::parts

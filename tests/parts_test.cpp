@@ -1,0 +1,284 @@
+// The parts list of each worked example (its design file read without a
+// window): designators as the pictures name them, standard values, the notes
+// that say how far each lies from the computed value, ratings; the user's own
+// values, other series, the ratings from a simulation's voltages, the texts.
+#include "core/sim/parts.h"
+
+#include <QFile>
+#include <QJsonDocument>
+#include <QJsonObject>
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+using namespace korvant;
+using namespace korvant::sim;
+using namespace korvant::sim::parts;
+
+namespace {
+
+struct Example {
+    QString form;
+    QJsonObject inputs, stored;
+    Sources sources;
+    Design design;
+};
+
+Example load(const char *file)
+{
+    QFile f(QStringLiteral(KORVANT_DESIGNS "/%1.korvant").arg(QLatin1StringView(file)));
+    EXPECT_TRUE(f.open(QIODevice::ReadOnly));
+    const QJsonObject root = QJsonDocument::fromJson(f.readAll()).object();
+    Example e;
+    e.form = root.value(u"window").toString();
+    e.inputs = root.value(u"inputs").toObject();
+    e.stored = root.value(u"stored").toObject();
+    return e;
+}
+
+// The sources of an example; its design as the simulation reads it.
+void prepare(Example &e)
+{
+    e.sources.separator = u',';
+    e.sources.stored = [stored = e.stored](const char *name) -> std::optional<double> {
+        const QJsonValue v = stored.value(QLatin1StringView(name));
+        if (v.isUndefined())
+            return std::nullopt;
+        return v.toString().toDouble();
+    };
+    e.sources.text = [inputs = e.inputs](const char *box) { return inputs.value(QLatin1StringView(box)).toString(); };
+    e.sources.caption = [](const char *box) { return QString::fromLatin1(box); };
+    const Extraction x = extract(*circuitFor(e.form), e.sources);
+    ASSERT_TRUE(x.design) << x.problem.toStdString();
+    e.design = *x.design;
+}
+
+std::string rowText(const Part &p)
+{
+    return (p.designators() + u'|' + p.name + u'|' + QString::number(p.count()) + u'|' + p.note).toStdString();
+}
+
+List listOf(Example &e, const Settings &settings = {}, const Stresses &stresses = {})
+{
+    return build(*circuitFor(e.form), e.design, e.sources, settings, stresses);
+}
+
+struct Case {
+    const char *file;
+    std::vector<std::string> rows;
+};
+
+class WorkedExample : public ::testing::TestWithParam<Case> {};
+
+TEST_P(WorkedExample, PartList)
+{
+    Example e = load(GetParam().file);
+    prepare(e);
+    const List list = listOf(e);
+    std::vector<std::string> rows;
+    for (const Part &p : list.parts)
+        rows.push_back(rowText(p));
+    EXPECT_EQ(rows, GetParam().rows);
+}
+
+// Designators as the pictures name them (two alike numbered as in the
+// netlist), one row per value, in the order capacitors, resistors,
+// semiconductors. The astable's С1 and С2 (no «Примем» row) and the middle of
+// Ср get the nearest standard value; chosen values stay as typed, with a note
+// when they lie off the series.
+INSTANTIATE_TEST_SUITE_P(PartList, WorkedExample, ::testing::Values(
+    Case{"astable",
+         {
+             "С1|Конденсатор 560 пФ ±10 % 16 В|1|рассчитано 595 пФ, −5,9 %",
+             "С2|Конденсатор 2,2 нФ ±10 % 16 В|1|рассчитано 2,38 нФ, −7,6 %",
+             "Rб1, Rб2|Резистор 24 кОм ±5 % 0,125 Вт|2|рассчитано 25 кОм, −4,0 %",
+             "Rк1, Rк2|Резистор 1 кОм ±5 % 0,5 Вт|2|",
+             "Т1, Т2|Транзистор p-n-p (h21э 50, fгр 10 МГц, Iкбо 1 мкА)|2|",
+         }},
+    Case{"bias_astable",
+         {
+             "С1|Конденсатор 4,7 нФ ±10 % 16 В|1|рассчитано 4,55 нФ, +3,3 %",
+             "С2|Конденсатор 9,1 нФ ±10 % 16 В|1|не из ряда E12",
+             "R''к1, R''к2|Резистор 500 Ом ±5 % 1 Вт|2|не из ряда E24",
+             "R'к1, R'к2|Резистор 500 Ом ±5 % 1 Вт|2|не из ряда E24",
+             "Rб1, Rб2|Резистор 20 кОм ±5 % 0,125 Вт|2|",
+             "Т1, Т2|Транзистор p-n-p (h21э 40, fгр 10 МГц, Iкбо 1 мкА (по умолчанию))|2|",
+         }},
+    Case{"monostable",
+         {
+             "С|Конденсатор 3,3 нФ ±10 % 16 В|1|рассчитано 3,46 нФ, −4,5 %",
+             "Ср|Конденсатор 15 нФ ±10 % 16 В|1|рассчитано 12,25…14,71 нФ, +2,0 % от края",
+             "R|Резистор 13 кОм ±5 % 0,125 Вт|1|",
+             "R1|Резистор 330 Ом ±5 % 2 Вт|1|рассчитано 326 Ом, +1,1 %",
+             "R2|Резистор 12 кОм ±5 % 0,125 Вт|1|рассчитано 12,1 кОм, −0,5 %",
+             "R3|Резистор 51 кОм ±5 % 0,125 Вт|1|",
+             "Rб2|Резистор 47 кОм ±5 % 0,125 Вт|1|рассчитано 46,2 кОм, +1,8 %",
+             "Rк1|Резистор 2,5 кОм ±5 % 0,25 Вт|1|не из ряда E24",
+             "Rк2|Резистор 1 кОм ±5 % 0,5 Вт|1|",
+             "Д|Диод (модель IS=1n RS=10 CJO=2p)|1|",
+             "Т1, Т2|Транзистор p-n-p (h21э 60, fгр 5 МГц, Iкбо 5 мкА)|2|",
+         }},
+    Case{"follower_monostable",
+         {
+             "С|Конденсатор 4,7 нФ ±10 % 16 В|1|рассчитано 4,93 нФ, −4,7 %",
+             "Ср|Конденсатор 18 нФ ±10 % 16 В|1|",
+             "R1|Резистор 24 Ом ±5 %, мощность более 2 Вт|1|рассчитано 24,5 Ом, −1,9 %",
+             "R2|Резистор 1,8 кОм ±5 % 0,25 Вт|1|рассчитано 1,71 кОм, +5,4 %",
+             "R3|Резистор 5,6 кОм ±5 % 0,125 Вт|1|",
+             "Rб2|Резистор 3,3 кОм ±5 % 0,25 Вт|1|рассчитано 3,46 кОм, −4,7 %",
+             "Rк1|Резистор 200 Ом ±5 %, мощность более 2 Вт|1|",
+             "Rк2|Резистор 75 Ом ±5 %, мощность более 2 Вт|1|",
+             "Rэ|Резистор 100 Ом ±5 %, мощность более 2 Вт|1|рассчитано 97,3 Ом, +2,8 %",
+             "Т1, Т2, Т3|Транзистор p-n-p (h21э 60, fгр 100 МГц, Iкбо 1 мкА)|3|",
+         }}));
+
+TEST(PartList, OwnValuesSeriesAndTheDesignSimulated)
+{
+    Example e = load("astable");
+    prepare(e);
+    Settings settings;
+    settings.resistors = eseries::Series::E6;
+    settings.capacitors = eseries::Series::E24;
+    settings.values.insert(QStringLiteral("Rb"), 27e3);
+    settings.transistor = QStringLiteral("КТ361Б");
+    const List list = listOf(e, settings);
+
+    const Part *rb = find(list, u"rб2");
+    ASSERT_NE(rb, nullptr);
+    EXPECT_TRUE(rb->own);
+    EXPECT_EQ(rowText(*rb), "Rб1, Rб2|Резистор 27 кОм ±20 % 0,125 Вт|2|рассчитано 25 кОм, +8,0 %; не из ряда E6; выбрано в перечне");
+    // E24 has 620 pF for С1: 4,2 % above the computed 595 pF.
+    EXPECT_EQ(rowText(*find(list, u"С1")), "С1|Конденсатор 620 пФ ±5 % 16 В|1|рассчитано 595 пФ, +4,2 %");
+    EXPECT_EQ(rowText(*find(list, u"Т2")), "Т1, Т2|Транзистор КТ361Б (h21э 50, fгр 10 МГц, Iкбо 1 мкА)|2|");
+    EXPECT_EQ(find(list, u"Rн"), nullptr); // the load is not soldered in
+    EXPECT_EQ(find(list, u"Т3"), nullptr);
+
+    // The simulated design takes the list's values; the others stay.
+    const Design d = withPartValues(e.design, list);
+    EXPECT_EQ(d.value("Rb"), 27e3);
+    EXPECT_DOUBLE_EQ(d.value("C1"), 620e-12);
+    EXPECT_EQ(d.value("Rk"), e.design.value("Rk"));
+    EXPECT_EQ(d.value("Ek"), e.design.value("Ek"));
+    EXPECT_EQ(d.value("h21e"), e.design.value("h21e"));
+}
+
+// Ratings from the largest voltages of a simulation: the written nodes and the
+// rails; elements with a node not written keep the supply's estimate.
+TEST(PartList, RatingsFromASimulation)
+{
+    Example e = load("monostable");
+    prepare(e);
+    const Circuit &circuit = *circuitFor(e.form);
+    const QStringList vectors = {QStringLiteral("v(c1)"), QStringLiteral("v(c2)"), QStringLiteral("v(b2)"),
+                                 QStringLiteral("v(e)")};
+    // Ек = 15 V.
+    const QList<QList<double>> columns = {{-15, -1, -15}, {-1, -14.6, -1}, {0.5, -20, 0.5}, {1, 0.2, 1}};
+    const Stresses stresses = largestVoltages(circuit, e.design, vectors, columns);
+    EXPECT_DOUBLE_EQ(stresses.value(QStringLiteral("RK2")), 14); // vee to c2: 15 − 1
+    EXPECT_DOUBLE_EQ(stresses.value(QStringLiteral("R1")), 1);   // e to the common rail
+    EXPECT_DOUBLE_EQ(stresses.value(QStringLiteral("C")), 19);   // c1 to b2: −1 against −20
+    EXPECT_FALSE(stresses.contains(QStringLiteral("R")));        // nin is not written
+    EXPECT_FALSE(stresses.contains(QStringLiteral("CP")));
+
+    const List list = listOf(e, {}, stresses);
+    EXPECT_TRUE(list.simulated);
+    // R1 = 330 Ω at 1 V: 3 mW, doubled under 0,125 W (the supply alone gave 2 W).
+    EXPECT_EQ(find(list, u"R1")->rating, 0.125);
+    // С at 19 V needs 25 V; Ср keeps the supply's 16 V.
+    EXPECT_EQ(find(list, u"С")->rating, 25);
+    EXPECT_EQ(find(list, u"Ср")->rating, 16);
+}
+
+// The values offered at each «Примем» box: around what the step above
+// computed, with the deviation, or whether they lie in the range or the bound;
+// typed in the box's unit.
+TEST(PartList, OffersAtTheChoiceBoxes)
+{
+    const auto labels = [](const char *file, const char *box, eseries::Series series) {
+        Example e = load(file);
+        prepare(e);
+        std::vector<std::string> out;
+        for (const Offer &o : offers(*circuitFor(e.form), e.sources))
+            if (qstrcmp(o.box, box) == 0)
+                for (const Entry &entry : entries(o, series, u','))
+                    out.push_back((entry.label + u'|' + entry.text).toStdString());
+        return out;
+    };
+    using V = std::vector<std::string>;
+    EXPECT_EQ(labels("astable", "Edit16", eseries::Series::E24),
+              (V{"20 кОм  −20,0 %|20000", "22 кОм  −12,0 %|22000", "24 кОм  −4,0 %|24000", "27 кОм  +8,0 %|27000",
+                 "30 кОм  +20,0 %|30000"}));
+    EXPECT_EQ(labels("astable", "Edit15", eseries::Series::E6),
+              (V{"680 Ом  −45,6 %|680", "1 кОм  в диапазоне|1000", "1,5 кОм  в диапазоне|1500", "2,2 кОм  +76,0 %|2200",
+                 "3,3 кОм  +164,0 %|3300"}));
+    EXPECT_EQ(labels("monostable", "Edit18", eseries::Series::E12),
+              (V{"2,2 нФ  −36,3 %|2,2", "2,7 нФ  −21,9 %|2,7", "3,3 нФ  −4,5 %|3,3", "3,9 нФ  +12,9 %|3,9",
+                 "4,7 нФ  +36,0 %|4,7"}));
+    EXPECT_EQ(labels("monostable", "Edit15", eseries::Series::E12),
+              (V{"47 кОм  −32,1 %|47000", "56 кОм  −19,1 %|56000", "68 кОм  −1,8 %|68000",
+                 "82 кОм  больше допустимого|82000", "100 кОм  больше допустимого|100000"}));
+    EXPECT_TRUE(labels("monostable", "Edit12", eseries::Series::E12).size() == 5);
+    // The step above not run: nothing to offer.
+    Sources none;
+    none.stored = [](const char *) { return std::optional<double>(); };
+    const QList<Offer> notRun = offers(*circuitFor(u"Form5"), none);
+    EXPECT_EQ(notRun.size(), 8); // Rк2, Rк1, R1, R3, R2, Rб2, С, R
+    for (const Offer &o : notRun)
+        EXPECT_TRUE(entries(o, eseries::Series::E24, u',').isEmpty()) << o.box;
+}
+
+TEST(PartList, Texts)
+{
+    struct Value {
+        const char *text;
+        Type type;
+        double value; // 0: refused
+    };
+    const Value values[] = {
+        {"27 кОм", Type::Resistor, 27e3},   {"27к", Type::Resistor, 27e3},  {"4,7 К", Type::Resistor, 4.7e3},
+        {"510", Type::Resistor, 510},       {"1 МОм", Type::Resistor, 1e6}, {"560 пФ", Type::Capacitor, 560e-12},
+        {"3,3", Type::Capacitor, 3.3e-9},   {"0,1мкФ", Type::Capacitor, 1e-7},
+        {"27 кОм", Type::Capacitor, 0},     {"560 пФ", Type::Resistor, 0},  {"0", Type::Resistor, 0},
+        {"-5 Ом", Type::Resistor, 0},       {"", Type::Resistor, 0},        {"27 к Ом", Type::Resistor, 0},
+        {"abc", Type::Resistor, 0},         {"1e400", Type::Resistor, 0},
+    };
+    for (const Value &v : values) {
+        const std::optional<double> got = parseValue(QString::fromUtf8(v.text), v.type, u',');
+        if (v.value == 0)
+            EXPECT_FALSE(got) << v.text;
+        else
+            EXPECT_DOUBLE_EQ(got.value_or(-1), v.value) << v.text;
+    }
+
+    EXPECT_EQ(valueText(5.6e-10, Type::Capacitor, u','), QStringLiteral("560 пФ"));
+    EXPECT_EQ(valueText(1e-9, Type::Capacitor, u','), QStringLiteral("1 нФ"));
+    EXPECT_EQ(valueText(999.99999, Type::Resistor, u'.'), QStringLiteral("1 кОм"));
+    EXPECT_EQ(valueText(2.2e6, Type::Resistor, u','), QStringLiteral("2,2 МОм"));
+    EXPECT_EQ(deviationText(-5.94, u','), QStringLiteral("−5,9 %"));
+    EXPECT_EQ(deviationText(8, u'.'), QStringLiteral("+8.0 %"));
+    EXPECT_EQ(deviationText(-0.01, u','), QStringLiteral("+0,0 %"));
+    EXPECT_EQ(computedText({Bound::AtLeast, 45.43, 0}, Type::Resistor, u','), QStringLiteral("не менее 45,43 Ом"));
+    EXPECT_EQ(computedText({Bound::Range, 2000, 3000}, Type::Resistor, u','), QStringLiteral("2…3 кОм"));
+
+    // A field holding the comma is quoted in CSV; the text form is aligned.
+    Example e = load("monostable");
+    prepare(e);
+    const List list = listOf(e);
+    QStringList csv = asCsv(list).split(QStringLiteral("\r\n"));
+    csv.removeAll(QString());
+    ASSERT_EQ(csv.size(), list.parts.size() + 1);
+    EXPECT_EQ(csv[0], QStringLiteral("Поз. обозначение,Наименование,Кол.,Примечание"));
+    EXPECT_EQ(csv[1], QStringLiteral("С,\"Конденсатор 3,3 нФ ±10 % 16 В\",1,\"рассчитано 3,46 нФ, −4,5 %\""));
+    QStringList text = asText(list).split(u'\n');
+    text.removeAll(QString());
+    const qsizetype nameColumn = text[0].indexOf(QStringLiteral("Наименование"));
+    for (const QString &line : text.mid(1)) {
+        const QString name = line.mid(nameColumn);
+        EXPECT_TRUE(name.startsWith(QStringLiteral("Конденсатор")) || name.startsWith(QStringLiteral("Резистор")) ||
+                    name.startsWith(QStringLiteral("Диод")) || name.startsWith(QStringLiteral("Транзистор")))
+            << line.toStdString();
+    }
+}
+
+} // namespace
