@@ -894,6 +894,10 @@ TEST(Limits, LargestFiguresOfAnyTransistorAgainstThePart)
     w.values.resize(4);
     measureLimits(circuit, *e.design, w, none);
     EXPECT_TRUE(none.values.isEmpty());
+    // Columns in their places but left empty (runs that write only what the timing measures read).
+    w.values = {w.values[0], w.values[1], {}, {}, {}, {}};
+    measureLimits(circuit, *e.design, w, none);
+    EXPECT_TRUE(none.values.isEmpty());
 }
 
 // The exported deck measures the limits as the window does, in the p-n-p form.

@@ -92,6 +92,11 @@ void measureLimits(const Circuit &circuit, const Design &design, const Waves &wa
     auto trace = [&](const QString &vector) -> const QList<double> & {
         return vector == u"v(0)" ? zero : waves.values[all.indexOf(vector)];
     };
+    // Runs that write only what the timing measures read (the spread analysis) have no limits.
+    for (const TransistorNodes &t : transistorsOf(circuit))
+        for (const QString &v : {vectorOf(t.collector), vectorOf(t.base), vectorOf(t.emitter), currentOf(t)})
+            if (v != u"v(0)" && (!all.contains(v) || trace(v).size() != waves.time.size()))
+                return;
     const qsizetype from = std::lower_bound(waves.time.begin(), waves.time.end(), measuredFrom(circuit, design)) -
                            waves.time.begin();
     // In the p-n-p form: the base above the emitter is reverse, the collector
