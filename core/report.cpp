@@ -157,6 +157,9 @@ QString toPlainText(const Report &report)
         out += QStringLiteral("\nПеречень элементов\n") + report.partsText;
     for (qsizetype i = 1; i < report.sections.size(); ++i)
         section(report.sections[i]);
+    for (const Report::Figure &f : report.figures)
+        if (!f.lines.isEmpty())
+            out += u'\n' + f.heading + u'\n' + f.lines.join(u'\n') + u'\n';
     return out;
 }
 

@@ -5,6 +5,7 @@
 
 #include "core/controls.h"
 
+#include <QByteArray>
 #include <QDate>
 #include <QList>
 #include <QString>
@@ -38,6 +39,15 @@ struct Report {
     QList<QStringList> parts; // the parts list, its heading row first; empty: none yet
     QString partsText;  // the same as aligned columns, for the plain text
     QList<Section> sections;
+    // After the steps: the last simulation's timing diagram, the last spread
+    // analysis. Each with its lines and a vector picture (a QPicture's data;
+    // empty: none), which the plain text leaves out.
+    struct Figure {
+        QString heading;
+        QStringList lines;
+        QByteArray picture;
+    };
+    QList<Figure> figures;
 };
 
 // Walks a control table: the heading becomes the title; every caption becomes

@@ -24,6 +24,7 @@
 #include <QLineEdit>
 #include <QLineSeries>
 #include <QPainter>
+#include <QPicture>
 #include <QProgressBar>
 #include <QPushButton>
 #include <QScrollArea>
@@ -425,6 +426,8 @@ bool SpreadWindow::start(bool corners)
     connect(spread_.get(), &Spread::finished, this, [this] {
         onProgress();
         showResults();
+        // Once the new histograms are laid out and shown.
+        QTimer::singleShot(0, this, &SpreadWindow::reportToCalculator);
         emit finished();
     });
     corners_->setEnabled(false);
@@ -583,6 +586,47 @@ void SpreadWindow::showResults()
     fillWorst();
     saveCsv_->setEnabled(!running && sum.runs > 0);
     savePicture_->setEnabled(!running && sum.runs > 0);
+}
+
+void SpreadWindow::reportToCalculator()
+{
+    // The calculator's report states the last analysis: what ran, the yield,
+    // each measure's spread, and the histograms as drawing commands.
+    QWidget *calculator = parentWidget();
+    if (!calculator || !spread_)
+        return;
+    const Spread &s = *spread_;
+    const SpreadSummary sum = s.summary();
+    if (sum.runs == 0)
+        return;
+    const QChar sep = decimalSeparator();
+    QStringList lines{counts_->text(), yield_->text()};
+    for (int i = 0; i < sum.figures.size(); ++i) {
+        const SpreadMeasure &m = s.measures()[i];
+        const SpreadSummary::Figures &f = sum.figures[i];
+        if (!f.count)
+            continue;
+        QString line = QStringLiteral("%1: наименьшая %2, медиана %3, наибольшая %4")
+                           .arg(m.label, spreadFigure(m, f.min, sep), spreadFigure(m, f.median, sep), spreadFigure(m, f.max, sep));
+        if (m.low && m.high)
+            line += QStringLiteral(" (допуск %1 … %2)").arg(spreadFigure(m, *m.low, sep), spreadFigure(m, *m.high, sep));
+        lines << line;
+    }
+    calculator->setProperty("spreadSummary", lines);
+    QPicture picture;
+    QPainter painter;
+    QWidget *histograms = charts_->parentWidget();
+    if (histograms && histograms->layout())
+        histograms->layout()->activate();
+    if (histograms && histograms->isVisible() && painter.begin(&picture)) {
+        histograms->render(&painter);
+        if (painter.end()) {
+            picture.setBoundingRect(QRect(QPoint(), histograms->size()));
+            calculator->setProperty("spreadDiagram", QByteArray(picture.data(), picture.size()));
+            return;
+        }
+    }
+    calculator->setProperty("spreadDiagram", QByteArray());
 }
 
 QString SpreadWindow::valuesOf(const SpreadRun &run) const

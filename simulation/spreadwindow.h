@@ -61,6 +61,7 @@ private:
     void onProgress();
     void showResults();
     void fillWorst();
+    void reportToCalculator();
     QString valuesOf(const SpreadRun &run) const;
     QString suggestedName(const QString &suffix) const;
     bool save(const QString &path, const std::optional<QByteArray> &bytes);

@@ -39,6 +39,7 @@
 #include <QStackedWidget>
 #include <QStandardPaths>
 #include <QStyle>
+#include <QPicture>
 #include <QSvgGenerator>
 #include <QTableWidget>
 #include <QTextLayout>
@@ -684,6 +685,7 @@ void SimulationWindow::onFinished(const Runner::Result &result)
             summary << QStringLiteral("%1: по расчёту %2, моделирование %3, отношение %4 — %5")
                            .arg(r.label, r.procedure, r.simulated, r.ratio, r.judgement);
         parentWidget()->setProperty("simulationSummary", summary);
+        parentWidget()->setProperty("simulationDiagram", waves_.time.isEmpty() ? QByteArray() : diagram());
     }
     emit busyChanged(false);
     emit finished();
@@ -1221,6 +1223,23 @@ void SimulationWindow::paintPicture(QPainter &painter, PictureTexts &texts)
     y += 8;
     for (const QString &text : wrapped(model_->text(), fonts.small, width))
         line(text, fonts.small, QColor(0x40, 0x40, 0x40), 1.2);
+}
+
+QByteArray SimulationWindow::diagram()
+{
+    // The picture as "Сохранить рисунок" makes it, kept as drawing commands,
+    // so the report prints it as lines and text at any scale.
+    layoutTraces();
+    QPicture picture;
+    PictureTexts texts(false);
+    QPainter painter;
+    if (!painter.begin(&picture))
+        return {};
+    paintPicture(painter, texts);
+    if (!painter.end())
+        return {};
+    picture.setBoundingRect(QRect(QPoint(), pictureSize()));
+    return QByteArray(picture.data(), picture.size());
 }
 
 bool SimulationWindow::savePicture(const QString &path)

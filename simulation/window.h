@@ -116,6 +116,8 @@ private:
     QList<qreal> pictureColumns() const;
     QPointF pictureTraces(qreal width) const;
     void paintPicture(QPainter &painter, PictureTexts &texts);
+    // The same picture as a QPicture's data, for the calculator's report.
+    QByteArray diagram();
     // Writes a made file atomically, or reports why it is not written.
     bool save(const QString &path, const std::optional<QByteArray> &bytes);
 

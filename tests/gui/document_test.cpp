@@ -26,6 +26,8 @@
 #include <QMenu>
 #include <QMenuBar>
 #include <QMessageBox>
+#include <QPainter>
+#include <QPicture>
 #include <QPrinter>
 #include <QProcess>
 #include <QTemporaryDir>
@@ -399,8 +401,47 @@ private slots:
                                                                    QStringLiteral("-")});
             QStringList lines = one.split(u'\n');
             lines.removeAll(QString());
-            QVERIFY2(lines.size() >= 25, qPrintable(QStringLiteral("page %1").arg(page)));
+            QVERIFY2(lines.size() >= 25, qPrintable(QStringLiteral("page %1: %2 lines\n%3").arg(page).arg(lines.size()).arg(lines.join(u'\n'))));
         }
+    }
+
+    // The last simulation's timing diagram and the last spread analysis follow
+    // the steps: their lines as text, their pictures as drawing commands (their
+    // words are text in the PDF, no raster picture is added).
+    void reportCarriesTheDiagramsAsVectors()
+    {
+        Program program;
+        StepWindow *w = runScript(program.windows(), workedExample(QStringLiteral("monostable")));
+        const QString plain = path(QStringLiteral("plain.pdf"));
+        QVERIFY(Document::of(w)->exportPdf(plain));
+
+        const auto drawing = [](const QString &words, QSize size) {
+            QPicture picture;
+            QPainter painter(&picture);
+            painter.drawRect(QRect(QPoint(), size).adjusted(10, 10, -10, -10));
+            painter.drawLine(20, size.height() - 20, size.width() - 20, 20);
+            painter.drawText(QRect(QPoint(), size), Qt::AlignCenter, words);
+            painter.end();
+            picture.setBoundingRect(QRect(QPoint(), size));
+            return QByteArray(picture.data(), picture.size());
+        };
+        w->setProperty("simulationDiagram", drawing(QStringLiteral("Осциллограмма-проба"), QSize(1100, 900)));
+        w->setProperty("spreadSummary", QStringList{QStringLiteral("Монте-Карло, зерно 7: 20 прогонов."),
+                                                    QStringLiteral("Выход годных: 55 %")});
+        w->setProperty("spreadDiagram", drawing(QStringLiteral("Гистограмма-проба"), QSize(700, 300)));
+        const QString pdf = path(QStringLiteral("figures.pdf"));
+        QVERIFY(Document::of(w)->exportPdf(pdf));
+
+        const QString text = run(QStringLiteral("pdftotext"), {pdf, QStringLiteral("-")});
+        for (const char *words : {"Временные диаграммы моделирования", "Осциллограмма-проба", "Разброс параметров",
+                                  "Выход годных: 55 %", "Гистограмма-проба"})
+            QVERIFY2(text.contains(QString::fromUtf8(words)), words);
+        QVERIFY(text.indexOf(QStringLiteral("Временные диаграммы")) > text.indexOf(QStringLiteral("Шаг 14")));
+        const auto images = [](const QString &file) {
+            return run(QStringLiteral("pdfimages"), {QStringLiteral("-list"), file}).split(u'\n', Qt::SkipEmptyParts).size();
+        };
+        QCOMPARE(images(pdf), images(plain));
+        QVERIFY(report::toPlainText(reportOf(*w)).contains(QStringLiteral("\nРазброс параметров\nМонте-Карло, зерно 7")));
     }
 
     // Printing goes through the same pages (here a printer that writes PDF).

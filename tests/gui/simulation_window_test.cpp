@@ -18,6 +18,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenuBar>
+#include <QPicture>
 #include <QTableWidget>
 #include <QMessageBox>
 #include <QTemporaryDir>
@@ -186,6 +187,13 @@ private slots:
         QVERIFY(waitDone(sim));
         QCOMPARE(sim->failure(), QString());
         QVERIFY(model->text().endsWith(QStringLiteral("Температура 40 °C.")));
+        // The calculator's report gets the run: its verdict at 40 °C, and the
+        // picture of the export as drawing commands, the words of its traces in it.
+        QVERIFY(w->property("simulationSummary").toStringList().value(0).contains(QStringLiteral("Температура 40 °C")));
+        QPicture diagram;
+        const QByteArray data = w->property("simulationDiagram").toByteArray();
+        diagram.setData(data.constData(), uint(data.size()));
+        QVERIFY(diagram.boundingRect().width() > 500 && diagram.boundingRect().height() > 400);
 
         // Without a design file the exports are named after the circuit and the temperature.
         QCOMPARE(QFileInfo(sim->suggestedName(QStringLiteral(".png"))).fileName(), QStringLiteral("astable-40C.png"));
