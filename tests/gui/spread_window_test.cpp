@@ -21,6 +21,7 @@
 #include <QLineEdit>
 #include <QMessageBox>
 #include <QPushButton>
+#include <QPicture>
 #include <QSignalSpy>
 #include <QSpinBox>
 #include <QTableWidget>
@@ -106,6 +107,18 @@ private slots:
         auto *worst = w->findChild<QTableWidget *>(QStringLiteral("worst"));
         QVERIFY(worst->rowCount() > 0);
         QVERIFY(worst->item(0, 3)->text().contains(QStringLiteral("Rб (RB1)")));
+        // The calculator's report gets the analysis: its counts, yield and
+        // figures, and the histograms as drawing commands, once they are laid out.
+        QVERIFY(QTest::qWaitFor([&] { return !calculator->property("spreadDiagram").toByteArray().isEmpty(); }, 5'000));
+        const QStringList reported = calculator->property("spreadSummary").toStringList();
+        QVERIFY(reported.size() >= 5);
+        QVERIFY(reported[0].startsWith(QStringLiteral("Монте-Карло, зерно 5")));
+        QVERIFY(reported[1].startsWith(QStringLiteral("Выход годных: ")));
+        QVERIFY(reported[2].contains(QStringLiteral("медиана")));
+        QPicture histograms;
+        const QByteArray data = calculator->property("spreadDiagram").toByteArray();
+        histograms.setData(data.constData(), uint(data.size()));
+        QVERIFY(histograms.boundingRect().width() > 300);
 
         // Exports: the CSV is the analysis's own; the pictures are pictures.
         QTemporaryDir dir;
