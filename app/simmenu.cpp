@@ -36,7 +36,7 @@ QHash<const StepWindow *, View *> &views()
 } // namespace
 
 // A symbol of the library next to the program (the build tree), or where it is installed.
-QFunctionPointer librarySymbol(const char *name, QString *error)
+QFunctionPointer librarySymbol(StepWindow *window, const char *name, const QString &what)
 {
     const QDir bin(QCoreApplication::applicationDirPath());
     QStringList errors;
@@ -48,20 +48,10 @@ QFunctionPointer librarySymbol(const char *name, QString *error)
         }
         errors << library.errorString();
     }
-    *error = errors.join(u'\n');
+    showErrorBox(window, QStringLiteral("%1 не загружено (библиотека korvant-simulation): %2\nПереустановите Korvant.")
+                             .arg(what, errors.join(u'\n')));
     return nullptr;
 }
-
-namespace {
-
-ViewFactory loadFactory(QString *error)
-{
-    if (!factory)
-        factory = reinterpret_cast<ViewFactory>(librarySymbol("korvant_simulation_view", error));
-    return factory;
-}
-
-} // namespace
 
 bool upToDate(StepWindow *window)
 {
@@ -85,14 +75,12 @@ View *viewOf(StepWindow *window, const Circuit &circuit)
 {
     View *view = views().value(window);
     if (!view) {
-        QString error;
-        const ViewFactory make = loadFactory(&error);
-        if (!make) {
-            showErrorBox(window, QStringLiteral("Окно моделирования не загружено (библиотека korvant-simulation): %1\n"
-                                                "Переустановите Korvant.")
-                                     .arg(error));
+        if (!factory)
+            factory = reinterpret_cast<ViewFactory>(
+                librarySymbol(window, "korvant_simulation_view", QStringLiteral("Окно моделирования")));
+        const ViewFactory make = factory;
+        if (!make)
             return nullptr;
-        }
         view = make(window); // a child window: it ends with the calculator
         views().insert(window, view);
         QObject::connect(window, &QObject::destroyed, [window] { views().remove(window); });
@@ -107,20 +95,26 @@ View *viewOf(StepWindow *window, const Circuit &circuit)
     return view;
 }
 
-void simulate(StepWindow *window, const Circuit &circuit)
+std::optional<Design> designToRun(StepWindow *window, const Circuit &circuit)
 {
     if (!upToDate(window))
-        return;
+        return std::nullopt;
     const Extraction e = extractFrom(window, circuit);
-    if (!e.design) {
+    if (!e.design)
         showErrorBox(window, e.problem);
+    return e.design;
+}
+
+void simulate(StepWindow *window, const Circuit &circuit)
+{
+    const std::optional<Design> design = designToRun(window, circuit);
+    if (!design)
         return;
-    }
     View *view = viewOf(window, circuit);
     if (!view)
         return;
     showWindow(view->widget());
-    view->simulate(circuit, *e.design, window->caption());
+    view->simulate(circuit, *design, window->caption());
 }
 
 Sources sourcesOf(StepWindow *window)

@@ -27,6 +27,10 @@ Extraction extractFrom(StepWindow *window, const Circuit &circuit);
 // first or does not simulate. False when the design is not up to date.
 bool upToDate(StepWindow *window);
 
+// The design to simulate or analyse: after the out-of-date question, read
+// from the window; none (after the question or an error box) when there is none.
+std::optional<Design> designToRun(StepWindow *window, const Circuit &circuit);
+
 // The calculator's simulation window, made on first use; null (after an
 // error box) when the library cannot be loaded.
 View *viewOf(StepWindow *window, const Circuit &circuit);
@@ -34,8 +38,9 @@ View *viewOf(StepWindow *window, const Circuit &circuit);
 // "Моделирование схемы…": the design read from the window and simulated.
 void simulate(StepWindow *window, const Circuit &circuit);
 
-// A symbol of the simulation library, loaded on first use; null with the reason.
-QFunctionPointer librarySymbol(const char *name, QString *error);
+// A symbol of the simulation library, loaded on first use; null, after an
+// error box over `window` naming `what` could not be loaded, when it cannot be.
+QFunctionPointer librarySymbol(StepWindow *window, const char *name, const QString &what);
 
 // Makes the windows with `factory` rather than the library (tests that link
 // the window in).

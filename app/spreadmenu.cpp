@@ -29,16 +29,12 @@ SpreadView *spreadViewOf(StepWindow *window)
 {
     if (SpreadView *view = spreadViews().value(window))
         return view;
-    QString error;
     if (!spreadFactory)
-        spreadFactory = reinterpret_cast<SpreadViewFactory>(librarySymbol("korvant_spread_view", &error));
+        spreadFactory = reinterpret_cast<SpreadViewFactory>(
+            librarySymbol(window, "korvant_spread_view", QStringLiteral("Окно анализа разброса")));
     const SpreadViewFactory make = spreadFactory;
-    if (!make) {
-        showErrorBox(window, QStringLiteral("Окно анализа разброса не загружено (библиотека korvant-simulation): %1\n"
-                                            "Переустановите Korvant.")
-                                 .arg(error));
+    if (!make)
         return nullptr;
-    }
     SpreadView *view = make(window);
     spreadViews().insert(window, view);
     QObject::connect(window, &QObject::destroyed, [window] { spreadViews().remove(window); });
@@ -56,21 +52,17 @@ SpreadView *spreadViewOf(StepWindow *window)
 
 void analyse(StepWindow *window, const Circuit &circuit)
 {
-    if (!upToDate(window))
+    const std::optional<Design> design = designToRun(window, circuit);
+    if (!design)
         return;
-    const Extraction e = extractFrom(window, circuit);
-    if (!e.design) {
-        showErrorBox(window, e.problem);
-        return;
-    }
     SpreadView *view = spreadViewOf(window);
     if (!view)
         return;
     QStringList notes;
-    const SpreadSettings defaults = defaultSpreadSettings(*e.design, spreadChoicesOf(window), &notes);
+    const SpreadSettings defaults = defaultSpreadSettings(*design, spreadChoicesOf(window), &notes);
     const Document *document = Document::of(window);
     view->setDesignFile(document ? document->filePath() : QString());
-    view->setDesign(circuit, *e.design, defaults, notes, window->caption());
+    view->setDesign(circuit, *design, defaults, notes, window->caption());
     showWindow(view->widget());
 }
 

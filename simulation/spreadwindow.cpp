@@ -1,6 +1,5 @@
 #include "simulation/spreadwindow.h"
 
-#include "core/files.h"
 #include "core/numbers.h"
 #include "ui/messagebox.h"
 
@@ -696,11 +695,7 @@ QString SpreadWindow::suggestedName(const QString &suffix) const
 
 bool SpreadWindow::save(const QString &path, const std::optional<QByteArray> &bytes)
 {
-    const QString error = bytes ? saveAtomically(path, *bytes) : QStringLiteral("файл не удалось составить");
-    if (error.isEmpty())
-        return true;
-    showErrorBox(this, QStringLiteral("Не удалось сохранить файл «%1»: %2").arg(QDir::toNativeSeparators(path), error));
-    return false;
+    return saveOrReport(this, path, bytes);
 }
 
 bool SpreadWindow::saveCsv(const QString &path)

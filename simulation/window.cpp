@@ -2,7 +2,6 @@
 
 #include "core/sim/parts.h"
 
-#include "core/files.h"
 #include "ui/messagebox.h"
 
 #include <QApplication>
@@ -1049,11 +1048,7 @@ QString SimulationWindow::suggestedName(const QString &suffix) const
 
 bool SimulationWindow::save(const QString &path, const std::optional<QByteArray> &bytes)
 {
-    const QString error = bytes ? saveAtomically(path, *bytes) : QStringLiteral("файл не удалось составить");
-    if (error.isEmpty())
-        return true;
-    showErrorBox(this, QStringLiteral("Не удалось сохранить файл «%1»: %2").arg(QDir::toNativeSeparators(path), error));
-    return false;
+    return saveOrReport(this, path, bytes);
 }
 
 bool SimulationWindow::saveNetlist(const QString &path)

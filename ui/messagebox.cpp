@@ -1,7 +1,9 @@
 #include "ui/messagebox.h"
 
+#include "core/files.h"
 #include "core/numbers.h"
 
+#include <QDir>
 #include <QLocale>
 #include <QMessageBox>
 
@@ -60,6 +62,15 @@ bool runGuarded(QWidget *parent, const std::function<void()> &handler, const std
     } catch (...) {
         showErrorBox(parent, QStringLiteral("Unexpected error"));
     }
+    return false;
+}
+
+bool saveOrReport(QWidget *parent, const QString &path, const std::optional<QByteArray> &bytes)
+{
+    const QString error = bytes ? saveAtomically(path, *bytes) : QStringLiteral("файл не удалось составить");
+    if (error.isEmpty())
+        return true;
+    showErrorBox(parent, QStringLiteral("Не удалось сохранить файл «%1»: %2").arg(QDir::toNativeSeparators(path), error));
     return false;
 }
 

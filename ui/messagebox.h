@@ -2,10 +2,12 @@
 // windows and the simulation window, which lives in a library of its own.
 #pragma once
 
+#include <QByteArray>
 #include <QChar>
 #include <QString>
 
 #include <functional>
+#include <optional>
 
 class QWidget;
 
@@ -26,6 +28,10 @@ void showErrorBox(QWidget *parent, const QString &message, const QString &where 
 
 // Shows a notice: title "Korvant", information icon, OK.
 void showNoticeBox(QWidget *parent, const QString &message);
+
+// Writes an export made in memory with the one atomic save, or says in the
+// error box why it is not written (`bytes` empty: it could not be made).
+bool saveOrReport(QWidget *parent, const QString &path, const std::optional<QByteArray> &bytes);
 
 // Runs a handler; any fault it throws becomes the error box, so that no
 // exception reaches Qt's event loop. False when there was a fault. `where`,
