@@ -8,6 +8,7 @@
 #include <QBuffer>
 #include <QGuiApplication>
 #include <QScreen>
+#include <QMap>
 #include <QPainter>
 #include <QPicture>
 #include <QPagedPaintDevice>
@@ -87,6 +88,112 @@ QSizeF fitted(const QSizeF &size)
     return size * scale;
 }
 
+// The document laid out on the device itself, as QTextDocument::print lays its
+// copy out: 2 cm margins, 2 mm at the device's edge when it gives none. Done
+// before anything is written into it, so that every line is shaped for the
+// device. Returns the margins in the document's units.
+QSizeF layOutOn(QTextDocument &doc, QPagedPaintDevice *device)
+{
+    if (device->pageLayout().margins(QPageLayout::Millimeter).isNull())
+        device->setPageMargins(QMarginsF(2, 2, 2, 2), QPageLayout::Millimeter);
+    doc.documentLayout()->setPaintDevice(device);
+    const QPointF dpi = documentDpi();
+    const QSizeF margins(int(2 / 2.54 * dpi.x()), int(2 / 2.54 * dpi.y())); // scaled to the device by the layout
+    QTextFrameFormat frame = doc.rootFrame()->frameFormat();
+    frame.setLeftMargin(margins.width());
+    frame.setRightMargin(margins.width());
+    frame.setTopMargin(margins.height());
+    frame.setBottomMargin(margins.height());
+    doc.rootFrame()->setFrameFormat(frame);
+    doc.setPageSize(QSizeF(device->width(), device->height()));
+    return margins;
+}
+
+// The pages of a document laid out by layOutOn, as QTextDocument::print draws
+// them, with the page number at the bottom right; but first a sentence that
+// would be split between pages goes to the next one, and so does a heading
+// with its section when the section is short (a quarter of a page) and would
+// be split, else when the heading would end a page. `headings` gives each
+// heading's block and the last of its section's lines.
+void printPages(QTextDocument &doc, const QMap<int, int> &headings, QSizeF margins, QPagedPaintDevice *device)
+{
+    QPainter painter(device);
+    if (!painter.isActive())
+        return;
+    QAbstractTextDocumentLayout *layout = doc.documentLayout();
+    const QSizeF page = doc.pageSize();
+
+    // Tables break between their rows by themselves.
+    const auto pageOf = [&](qreal y) { return int(y / page.height()); };
+    const auto lines = [&](const QTextBlock &block) {
+        // blockBoundingRect places the block where it began, before the lines
+        // that did not fit were moved to the next page.
+        return layout->blockBoundingRect(block).translated(0, block.layout()->boundingRect().top());
+    };
+    const auto height = [](const QTextBlock &block) { // without the page end its lines may span
+        qreal sum = 0;
+        for (int i = 0; i < block.layout()->lineCount(); ++i)
+            sum += block.layout()->lineAt(i).height();
+        return sum;
+    };
+    const auto splits = [&](const QTextBlock &block) {
+        const QRectF rect = lines(block);
+        const auto section = headings.find(block.blockNumber());
+        if (section == headings.end())
+            return pageOf(rect.top()) != pageOf(rect.bottom() - 1) && height(block) < page.height() / 2;
+        qreal sectionHeight = 0;
+        for (QTextBlock b = block; b.isValid() && b.blockNumber() <= *section; b = b.next())
+            sectionHeight += height(b);
+        if (*section > block.blockNumber() && sectionHeight < page.height() / 4)
+            return pageOf(rect.top()) != pageOf(lines(doc.findBlockByNumber(*section)).bottom() - 1);
+        return block.next().isValid() && pageOf(rect.top()) != pageOf(lines(block.next()).top());
+    };
+    const auto breakBefore = [](const QTextBlock &block, bool on) {
+        QTextBlockFormat format = block.blockFormat();
+        format.setPageBreakPolicy(on ? QTextFormat::PageBreak_AlwaysBefore : QTextFormat::PageBreak_Auto);
+        QTextCursor(block).setBlockFormat(format);
+    };
+    // The breaks put in so far. A section seen as long while a sentence in it
+    // was split can be short once that sentence has moved: a break moves what
+    // comes after it, so the breaks after it are taken out and looked for again.
+    QList<int> breaks;
+    for (int guard = 0; guard < 4 * doc.blockCount(); ++guard) {
+        QTextBlock block = doc.begin();
+        while (block.isValid() && (QTextCursor(block).currentTable() || breaks.contains(block.blockNumber()) || !splits(block)))
+            block = block.next();
+        if (!block.isValid())
+            break;
+        while (headings.contains(block.previous().blockNumber())) // a sentence goes with its heading
+            block = block.previous();
+        while (!breaks.isEmpty() && breaks.last() > block.blockNumber())
+            breakBefore(doc.findBlockByNumber(breaks.takeLast()), false);
+        breakBefore(block, true);
+        breaks << block.blockNumber();
+    }
+
+    const QPointF dpi = documentDpi();
+    const QFont numberFont(doc.defaultFont(), device);
+    const QPointF numberAt(page.width() - margins.width() * device->logicalDpiX() / dpi.x(),
+                           page.height() - margins.height() * device->logicalDpiY() / dpi.y() + QFontMetricsF(numberFont).ascent() + 5 * device->logicalDpiY() / 72.0);
+    for (int index = 0; index < doc.pageCount(); ++index) {
+        if (index > 0)
+            device->newPage();
+        painter.save();
+        const QRectF view(0, index * page.height(), page.width(), page.height());
+        painter.translate(0, -view.top());
+        painter.setClipRect(view);
+        QAbstractTextDocumentLayout::PaintContext context;
+        context.clip = view;
+        context.palette.setColor(QPalette::Text, Qt::black);
+        layout->draw(&painter, context);
+        painter.setClipping(false);
+        painter.setFont(numberFont);
+        const QString number = QString::number(index + 1);
+        painter.drawText(QPointF(numberAt.x() - painter.fontMetrics().horizontalAdvance(number), numberAt.y() + view.top()), number);
+        painter.restore();
+    }
+}
+
 } // namespace
 
 void print(const Report &report, QPagedPaintDevice *device)
@@ -107,6 +214,7 @@ void print(const Report &report, QPagedPaintDevice *device)
     };
 
     QTextDocument doc;
+    const QSizeF margins = layOutOn(doc, device);
     PictureObject pictures;
     doc.documentLayout()->registerHandler(PictureObject::kType, &pictures);
     QFont base(family);
@@ -127,10 +235,15 @@ void print(const Report &report, QPagedPaintDevice *device)
         warning.setForeground(QColor(0x9a, 0x34, 0x12)); // dark orange on white paper
         cursor.insertText(report.notice[i], warning);
     }
+    QMap<int, int> headings; // each heading's block and the last of its section's lines
+    int last = 0;
     const auto heading = [&](const QString &text) {
         cursor.insertBlock(spaced(10, 4), font(12, true));
         cursor.insertText(text);
+        last = cursor.blockNumber();
+        headings.insert(last, last);
     };
+    const auto ended = [&] { headings[last] = cursor.blockNumber(); }; // the section's lines are in
     const auto section = [&](const Section &s) {
         heading(s.heading);
         for (const Line &line : s.lines) {
@@ -139,6 +252,7 @@ void print(const Report &report, QPagedPaintDevice *device)
                 cursor.insertText(run.bold ? QString(run.text).replace(u' ', QChar::Nbsp) : run.text,
                                   font(11, run.bold)); // a result and its unit stay on one line
         }
+        ended();
     };
     // Page 1 states the design at a glance: the requirements, the last
     // simulation's verdict and the parts list; then the picture and the steps.
@@ -150,6 +264,7 @@ void print(const Report &report, QPagedPaintDevice *device)
             cursor.insertBlock(spaced(0, 2), font(i == 0 ? 11 : 10, i == 0));
             cursor.insertText(report.simulation[i]);
         }
+        ended();
     }
     if (report.parts.size() > 1) {
         heading(QStringLiteral("Перечень элементов"));
@@ -171,7 +286,7 @@ void print(const Report &report, QPagedPaintDevice *device)
                 t->cellAt(r, c).firstCursorPosition().insertText(report.parts[r][c], font(9, r == 0));
         cursor.movePosition(QTextCursor::End);
     }
-    if (const QImage picture = loadPicture(report.picture, 2); !picture.isNull()) {
+    if (const QImage picture = report.picture.isEmpty() ? QImage() : loadPicture(report.picture, 2); !picture.isNull()) {
         const QUrl name(QStringLiteral("korvant-report:picture"));
         doc.addResource(QTextDocument::ImageResource, name, picture);
         QTextBlockFormat centred = spaced(0, 12);
@@ -193,6 +308,7 @@ void print(const Report &report, QPagedPaintDevice *device)
             cursor.insertBlock(spaced(0, 2), font(10, false));
             cursor.insertText(line);
         }
+        ended();
         if (f.picture.isEmpty())
             continue;
         QPicture picture;
@@ -210,7 +326,7 @@ void print(const Report &report, QPagedPaintDevice *device)
         object.setProperty(QTextFormat::ImageHeight, size.height());
         cursor.insertText(QString(QChar::ObjectReplacementCharacter), object);
     }
-    doc.print(device);
+    printPages(doc, headings, margins, device);
 }
 
 QString writePdf(const Report &report, const QString &path)

@@ -13,6 +13,7 @@
 #include "calculators/unit6.h"
 #include "fuzz/design_schemas.h"
 #include "scenario/script.h"
+#include "ui/reportprint.h"
 
 #include <QAction>
 #include <QClipboard>
@@ -30,6 +31,7 @@
 #include <QPicture>
 #include <QPrinter>
 #include <QProcess>
+#include <QRegularExpression>
 #include <QTemporaryDir>
 #include <QTimer>
 
@@ -74,6 +76,120 @@ QString run(const QString &program, const QStringList &arguments)
     if (!p.waitForFinished(20000) || p.exitCode() != 0)
         return QStringLiteral("<%1 failed>").arg(program);
     return QString::fromUtf8(p.readAllStandardOutput());
+}
+
+// A PDF's pages as pdftotext sees them: each page's lines (words on one
+// baseline, left to right) with where they end, below the page's top in
+// points; the page number in the bottom margin left out.
+struct PdfLine {
+    QString text;
+    double bottom = 0;
+};
+struct PdfPage {
+    double height = 0;
+    QList<PdfLine> lines;
+};
+QList<PdfPage> pdfPages(const QString &pdf)
+{
+    QList<PdfPage> pages;
+    const QString html = run(QStringLiteral("pdftotext"), {QStringLiteral("-bbox"), pdf, QStringLiteral("-")});
+    static const QRegularExpression tag(QStringLiteral(R"re(<page width="[\d.]+" height="([\d.]+)">|<word xMin="([\d.]+)" yMin="([\d.]+)" xMax="[\d.]+" yMax="([\d.]+)">([^<]*)</word>)re"));
+    struct Word {
+        double bottom, left;
+        QString text;
+    };
+    QList<Word> words; // of the page being read
+    const auto flush = [&] {
+        if (pages.isEmpty())
+            return;
+        // Words whose bottoms lie within 2 pt are on one line (a bold word's may differ a little).
+        std::sort(words.begin(), words.end(), [](const Word &a, const Word &b) { return a.bottom < b.bottom; });
+        for (qsizetype from = 0; from < words.size();) {
+            qsizetype to = from + 1;
+            while (to < words.size() && words[to].bottom - words[from].bottom < 2)
+                ++to;
+            QList<Word> line = words.mid(from, to - from);
+            std::sort(line.begin(), line.end(), [](const Word &a, const Word &b) { return a.left < b.left; });
+            QStringList texts;
+            for (const Word &w : line)
+                texts << w.text;
+            pages.last().lines << PdfLine{texts.join(u' '), words[to - 1].bottom};
+            from = to;
+        }
+        words.clear();
+    };
+    for (const QRegularExpressionMatch &m : tag.globalMatch(html)) {
+        if (!m.captured(1).isEmpty()) {
+            flush();
+            pages << PdfPage{m.captured(1).toDouble(), {}};
+            continue;
+        }
+        const double bottom = m.captured(4).toDouble();
+        if (pages.isEmpty() || bottom > pages.last().height - 2 / 2.54 * 72 + 6) // the page number
+            continue;
+        QString word = m.captured(5);
+        word.replace(QStringLiteral("&lt;"), QStringLiteral("<")).replace(QStringLiteral("&gt;"), QStringLiteral(">"))
+            .replace(QStringLiteral("&quot;"), QStringLiteral("\"")).replace(QStringLiteral("&apos;"), QStringLiteral("'")).replace(QStringLiteral("&#39;"), QStringLiteral("'"))
+            .replace(QStringLiteral("&amp;"), QStringLiteral("&"));
+        words << Word{bottom, m.captured(2).toDouble(), word};
+    }
+    flush();
+    return pages;
+}
+
+// How a report's text falls on its pages: no page but the last ends above
+// its middle, no page ends with a heading, every line of the text is whole on
+// one page, and each short section (up to six printed lines, a printed line
+// taken as 70 characters) is on one page with its heading. Returns what breaks
+// that, empty for nothing.
+QString checkPages(const QString &pdf, const report::Report &r)
+{
+    const QList<PdfPage> pages = pdfPages(pdf);
+    if (pages.size() < 2)
+        return QStringLiteral("%1 pages").arg(pages.size());
+    QStringList pageTexts, headings{QStringLiteral("Моделирование"), QStringLiteral("Перечень элементов")};
+    for (const report::Section &s : r.sections)
+        headings << s.heading;
+    for (const report::Report::Figure &f : r.figures)
+        headings << f.heading;
+    for (qsizetype i = 0; i < pages.size(); ++i) {
+        const PdfPage &page = pages[i];
+        if (page.lines.isEmpty())
+            return QStringLiteral("page %1 is empty").arg(i + 1);
+        if (i + 1 < pages.size() && page.lines.last().bottom < page.height / 2)
+            return QStringLiteral("page %1 ends at %2 of %3 pt").arg(i + 1).arg(page.lines.last().bottom).arg(page.height);
+        if (i + 1 < pages.size() && headings.contains(page.lines.last().text))
+            return QStringLiteral("page %1 ends with the heading «%2»").arg(i + 1).arg(page.lines.last().text);
+        QStringList texts;
+        for (const PdfLine &line : page.lines)
+            texts << line.text;
+        pageTexts << texts.join(u' ').simplified();
+    }
+    const auto pageOf = [&](const QString &line) {
+        for (qsizetype i = 0; i < pageTexts.size(); ++i)
+            if (pageTexts[i].contains(line.simplified()))
+                return int(i);
+        return -1;
+    };
+    for (const report::Section &s : r.sections) {
+        const int first = pageOf(s.heading + u' ' + s.lines.value(0).value(0).text);
+        QStringList texts;
+        qsizetype printed = 0;
+        for (const report::Line &line : s.lines) {
+            texts << QString();
+            for (const report::Run &run : line)
+                texts.last() += run.text;
+            printed += (texts.last().size() + 69) / 70;
+        }
+        for (const QString &text : texts) {
+            const int at = pageOf(text);
+            if (at < 0)
+                return QStringLiteral("«%1» is not whole on a page").arg(text);
+            if (printed <= 6 && at != first)
+                return QStringLiteral("«%1» is split over pages %2 and %3").arg(s.heading).arg(first + 1).arg(at + 1);
+        }
+    }
+    return {};
 }
 
 void calculatorRows()
@@ -392,17 +508,64 @@ private slots:
             if (p.value > 0)
                 QVERIFY2(first.contains(sim::parts::valueText(p.value, p.type, decimalSeparator())), qPrintable(p.name));
         }
-        // No page but the last is more than half blank: at least 25 lines of text each.
-        const int pages = run(QStringLiteral("pdfinfo"), {pdf}).section(QStringLiteral("Pages:"), 1).section(u'\n', 0, 0).trimmed().toInt();
-        QVERIFY(pages >= 2);
-        for (int page = 1; page < pages; ++page) {
-            const QString one = run(QStringLiteral("pdftotext"), {QStringLiteral("-f"), QString::number(page),
-                                                                   QStringLiteral("-l"), QString::number(page), pdf,
-                                                                   QStringLiteral("-")});
-            QStringList lines = one.split(u'\n');
-            lines.removeAll(QString());
-            QVERIFY2(lines.size() >= 25, qPrintable(QStringLiteral("page %1: %2 lines\n%3").arg(page).arg(lines.size()).arg(lines.join(u'\n'))));
+        // No page but the last is more than half blank, no heading or sentence torn from what follows.
+        const QString pages = checkPages(pdf, reportOf(*w));
+        QVERIFY2(pages.isEmpty(), qPrintable(pages));
+        QVERIFY(pdfPages(pdf).size() >= 2);
+    }
+
+    // However the sections fall, the pages keep them readable: a table of
+    // made-up reports whose sections, long lines and pictures put the page
+    // ends in many places.
+    void reportPagesKeepSectionsTogether_data()
+    {
+        QTest::addColumn<int>("seed");
+        QTest::addColumn<bool>("pictures");
+        for (int seed : {1, 2, 3, 4})
+            QTest::addRow("seed %d", seed) << seed << false;
+        QTest::addRow("pictures") << 5 << true;
+    }
+    void reportPagesKeepSectionsTogether()
+    {
+        QFETCH(int, seed);
+        QFETCH(bool, pictures);
+        report::Report r;
+        r.title = QStringLiteral("Проба вёрстки");
+        r.date = QStringLiteral("15 декабря 2026 г.");
+        quint32 state = quint32(seed) * 2654435761u;
+        const auto next = [&state](int n) {
+            state = state * 1664525u + 1013904223u;
+            return int((state >> 16) % quint32(n));
+        };
+        for (int s = 0; s < 40; ++s) {
+            report::Section section{s == 0 ? QStringLiteral("Исходные данные") : QStringLiteral("Шаг %1").arg(s), {}};
+            const int lines = next(3) == 0 ? 8 + next(20) : 1 + next(6);
+            for (int l = 0; l < lines; ++l) {
+                QString text = QStringLiteral("Строка %1.%2: сопротивление резистора").arg(s).arg(l);
+                for (int more = next(4); more > 0; --more) // up to three lines on paper
+                    text += QStringLiteral(" и ещё одна проверка того, что длинное предложение не разорвано");
+                section.lines << report::Line{{text + QStringLiteral(" = "), false}, {QStringLiteral("%1 Ом").arg(s * 100 + l), true}};
+            }
+            r.sections << section;
         }
+        if (pictures) {
+            for (int f = 0; f < 3; ++f) {
+                QPicture picture;
+                QPainter painter(&picture);
+                painter.drawRect(0, 0, 600, 300 + 80 * f);
+                painter.drawText(QRect(0, 0, 600, 300 + 80 * f), Qt::AlignHCenter | Qt::AlignBottom,
+                                 QStringLiteral("Ось времени %1").arg(f + 1));
+                painter.end();
+                picture.setBoundingRect(QRect(0, 0, 600, 300 + 80 * f));
+                r.figures << report::Report::Figure{QStringLiteral("Рисунок %1").arg(f + 1),
+                                                    {QStringLiteral("Подпись к рисунку %1").arg(f + 1)},
+                                                    QByteArray(picture.data(), picture.size())};
+            }
+        }
+        const QString pdf = path(QStringLiteral("pages-%1.pdf").arg(seed));
+        QVERIFY(report::writePdf(r, pdf).isEmpty());
+        const QString problem = checkPages(pdf, r);
+        QVERIFY2(problem.isEmpty(), qPrintable(problem));
     }
 
     // The last simulation's timing diagram and the last spread analysis follow
@@ -441,6 +604,8 @@ private slots:
             return run(QStringLiteral("pdfimages"), {QStringLiteral("-list"), file}).split(u'\n', Qt::SkipEmptyParts).size();
         };
         QCOMPARE(images(pdf), images(plain));
+        const QString pages = checkPages(pdf, reportOf(*w));
+        QVERIFY2(pages.isEmpty(), qPrintable(pages));
         QVERIFY(report::toPlainText(reportOf(*w)).contains(QStringLiteral("\nРазброс параметров\nМонте-Карло, зерно 7")));
     }
 
