@@ -135,11 +135,6 @@ report::Report reportOf(StepWindow &window, QDate date)
         report.file = QFileInfo(document->filePath()).fileName();
     if (reportAddition())
         reportAddition()(window, report);
-    // What the simulation and spread windows last reported to this calculator.
-    if (const QByteArray diagram = window.property("simulationDiagram").toByteArray(); !diagram.isEmpty())
-        report.figures.append({QStringLiteral("Временные диаграммы моделирования"), {}, diagram});
-    if (const QStringList spread = window.property("spreadSummary").toStringList(); !spread.isEmpty())
-        report.figures.append({QStringLiteral("Разброс параметров"), spread, window.property("spreadDiagram").toByteArray()});
     return report;
 }
 

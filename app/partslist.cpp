@@ -187,9 +187,10 @@ Listing listOf(StepWindow *window)
     if (!e.design)
         return {std::nullopt, e.problem.replace(QStringLiteral("Схему пока нельзя моделировать."),
                                                 QStringLiteral("Перечень элементов пока не составить."))};
-    // Rated by the last simulation's largest voltages where there was one.
+    // Rated by the last simulation's largest voltages where there was one, of this design.
     sim::parts::Stresses stresses;
-    const QVariantMap simulated = window->property("partStresses").toMap();
+    const QVariantMap simulated = sim::reportedForThisDesign(window, "simulatedDesign")
+                                      ? window->property("partStresses").toMap() : QVariantMap();
     for (auto it = simulated.cbegin(); it != simulated.cend(); ++it)
         stresses.insert(it.key(), it.value().toDouble());
     return {sim::parts::build(*circuit, *e.design, sources, partsettings::settingsOf(window), stresses), QString()};
@@ -222,7 +223,6 @@ QString setValue(StepWindow *window, const QString &ref, const QString &text)
 
 void addToReport(StepWindow &window, report::Report &report)
 {
-    report.simulation = window.property("simulationSummary").toStringList();
     const Listing listing = listOf(&window);
     if (!listing.list)
         return;

@@ -26,7 +26,7 @@ Listing listOf(StepWindow *window);
 // Returns the message for the user, or an empty string.
 QString setValue(StepWindow *window, const QString &ref, const QString &text);
 
-// Adds the window's parts list and its last simulation to its report.
+// Adds the window's parts list to its report.
 void addToReport(StepWindow &window, report::Report &report);
 
 // Adds the menus to a window whose circuit can be simulated; others stay as they are.

@@ -117,6 +117,35 @@ void simulate(StepWindow *window, const Circuit &circuit)
     view->simulate(circuit, *design, window->caption());
 }
 
+bool reportedForThisDesign(StepWindow *window, const char *property)
+{
+    const QByteArray reported = window->property(property).toByteArray();
+    const Circuit *circuit = circuitFor(window->objectName());
+    if (reported.isEmpty() || !circuit)
+        return false;
+    const Extraction e = extractFrom(window, *circuit);
+    return e.design && designKey(*e.design) == reported;
+}
+
+void addToReport(StepWindow &window, report::Report &report)
+{
+    const auto since = [&window](const char *property, const QString &what) {
+        return reportedForThisDesign(&window, property)
+                   ? QStringList()
+                   : QStringList{QStringLiteral("Внимание: %1 до последних изменений схемы, к ней не относится; повторите его.").arg(what)};
+    };
+    report.simulation = window.property("simulationSummary").toStringList();
+    if (!report.simulation.isEmpty())
+        report.simulation = since("simulatedDesign", QStringLiteral("моделирование выполнено")) + report.simulation;
+    if (const QByteArray diagram = window.property("simulationDiagram").toByteArray(); !diagram.isEmpty())
+        report.figures.append({QStringLiteral("Временные диаграммы моделирования"),
+                               since("simulatedDesign", QStringLiteral("моделирование выполнено")), diagram});
+    if (const QStringList spread = window.property("spreadSummary").toStringList(); !spread.isEmpty())
+        report.figures.append({QStringLiteral("Разброс параметров"),
+                               since("spreadDesign", QStringLiteral("анализ разброса выполнен")) + spread,
+                               window.property("spreadDiagram").toByteArray()});
+}
+
 Sources sourcesOf(StepWindow *window)
 {
     const Controls &controls = window->controls();

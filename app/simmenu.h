@@ -2,6 +2,7 @@
 // reads the design from the window and opens its simulation window.
 #pragma once
 
+#include "core/report.h"
 #include "core/sim/circuit.h"
 #include "simulation/view.h"
 
@@ -22,6 +23,17 @@ Sources sourcesOf(StepWindow *window);
 // the parts list's standard values, or the procedure's computed values when
 // the window asks for them (partsettings::computedValues).
 Extraction extractFrom(StepWindow *window, const Circuit &circuit);
+
+// Whether what a simulation or spread window last reported to the calculator
+// came from the design the window holds now: `property` names where the
+// report's design key was kept (sim::designKey), "simulatedDesign" or
+// "spreadDesign". False when nothing was reported or the design is not whole.
+bool reportedForThisDesign(StepWindow *window, const char *property);
+
+// What the simulation and spread windows last reported to the calculator, for
+// its report: the simulation's verdict and table, its timing diagram, the
+// spread analysis; each said to be of an earlier design when it is.
+void addToReport(StepWindow &window, report::Report &report);
 
 // Out-of-date results are never simulated silently: the user recalculates
 // first or does not simulate. False when the design is not up to date.

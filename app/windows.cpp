@@ -122,7 +122,10 @@ void Program::buildRest()
     windows_.Form5 = new TForm5;
     windows_.Form6 = new TForm6;
     attachDocuments(windows_.calculators());
-    setReportAddition(&partslist::addToReport);
+    setReportAddition([](StepWindow &window, report::Report &report) {
+        sim::addToReport(window, report);
+        partslist::addToReport(window, report);
+    });
     for (StepWindow *w : windows_.calculators()) {
         addSimulationMenu(w);
         addTransistorChoice(w);

@@ -413,6 +413,7 @@ bool SpreadWindow::start(bool corners)
     if (!s)
         return false;
     spread_ = std::make_unique<Spread>(*circuit_, design_, *s);
+    analysed_ = designKey(design_);
     auto *refresh = new QTimer(spread_.get());
     refresh->setSingleShot(true);
     refresh->setInterval(400);
@@ -612,6 +613,7 @@ void SpreadWindow::reportToCalculator()
         lines << line;
     }
     calculator->setProperty("spreadSummary", lines);
+    calculator->setProperty("spreadDesign", analysed_);
     QPicture picture;
     QPainter painter;
     QWidget *histograms = charts_->parentWidget();

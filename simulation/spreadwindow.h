@@ -68,6 +68,7 @@ private:
 
     const Circuit *circuit_ = nullptr;
     Design design_;
+    QByteArray analysed_; // the key of the design the analysis ran on
     SpreadSettings defaults_;
     QString caption_, designFile_;
     bool fresh_ = true;

@@ -629,6 +629,8 @@ void SimulationWindow::onFinished(const Runner::Result &result)
             failure_ = result.message;
         } else {
             QString error;
+            if (parentWidget())
+                parentWidget()->setProperty("partStresses", QVariant());
             if (auto waves = parseWaves(result.output, deck_.vectors, &error)) {
                 waves_ = std::move(*waves);
                 // The calculator's parts list rates its parts by what they went through here.
@@ -684,6 +686,7 @@ void SimulationWindow::onFinished(const Runner::Result &result)
             summary << QStringLiteral("%1: по расчёту %2, моделирование %3, отношение %4 — %5")
                            .arg(r.label, r.procedure, r.simulated, r.ratio, r.judgement);
         parentWidget()->setProperty("simulationSummary", summary);
+        parentWidget()->setProperty("simulatedDesign", designKey(design_));
         parentWidget()->setProperty("simulationDiagram", waves_.time.isEmpty() ? QByteArray() : diagram());
     }
     emit busyChanged(false);

@@ -267,6 +267,15 @@ double saturationCurrent(double ikbo, double bf)
     return ikbo * (bf + 1) / (bf + 2);
 }
 
+QByteArray designKey(const Design &design)
+{
+    QByteArray key = design.form.toUtf8() + '\n' + design.part.toUtf8() + '\n' + design.model.toUtf8() + '\n' +
+                     (design.npn ? "npn" : "pnp") + '\n' + design.valueMode.toUtf8() + '\n';
+    for (auto it = design.values.cbegin(); it != design.values.cend(); ++it)
+        key += it.key().toUtf8() + '=' + QByteArray::number(it.value(), 'g', 17) + '\n';
+    return key;
+}
+
 Extraction extract(const Circuit &circuit, const Sources &sources)
 {
     Design design;

@@ -123,6 +123,11 @@ struct Extraction {
 
 Extraction extract(const Circuit &circuit, const Sources &sources);
 
+// What tells one design from another: its form, every value bit for bit, the
+// part and its model, and which values it takes. Results kept from a run
+// hold the key of the design they came from.
+QByteArray designKey(const Design &design);
+
 // The fixed parameters of the transistor model (documented in the README).
 namespace model {
 constexpr double tnom = 20;           // °C: IS reproduces Iкбо here

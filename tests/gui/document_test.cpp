@@ -5,6 +5,7 @@
 
 #include "app/document.h"
 #include "app/partslist.h"
+#include "app/simmenu.h"
 #include "app/unit1.h"
 #include "app/windows.h"
 #include "calculators/unit2.h"
@@ -592,6 +593,10 @@ private slots:
         w->setProperty("spreadSummary", QStringList{QStringLiteral("Монте-Карло, зерно 7: 20 прогонов."),
                                                     QStringLiteral("Выход годных: 55 %")});
         w->setProperty("spreadDiagram", drawing(QStringLiteral("Гистограмма-проба"), QSize(700, 300)));
+        // Both of the design as it is (else the report would say they are of an earlier one).
+        const QByteArray key = sim::designKey(*sim::extractFrom(w, *sim::circuitFor(w->objectName())).design);
+        w->setProperty("simulatedDesign", key);
+        w->setProperty("spreadDesign", key);
         const QString pdf = path(QStringLiteral("figures.pdf"));
         QVERIFY(Document::of(w)->exportPdf(pdf));
 

@@ -4,6 +4,7 @@
 #include "tests/gui/testutil.h"
 
 #include "app/document.h"
+#include "app/partslist.h"
 #include "app/windows.h"
 #include "calculators/unit2.h"
 #include "app/simmenu.h"
@@ -194,6 +195,18 @@ private slots:
         const QByteArray data = w->property("simulationDiagram").toByteArray();
         diagram.setData(data.constData(), uint(data.size()));
         QVERIFY(diagram.boundingRect().width() > 500 && diagram.boundingRect().height() > 400);
+        // The report says whether the run is of the design as it is: a part's
+        // value changed makes it an earlier design's, and changed back this one's.
+        const auto warned = [w] {
+            const report::Report r = reportOf(*w);
+            return std::pair(r.simulation.value(0).startsWith(QStringLiteral("Внимание")),
+                             r.figures.value(0).lines.value(0).startsWith(QStringLiteral("Внимание")));
+        };
+        QCOMPARE(warned(), std::pair(false, false));
+        QCOMPARE(partslist::setValue(w, QStringLiteral("С1"), QStringLiteral("620 пФ")), QString());
+        QCOMPARE(warned(), std::pair(true, true));
+        QCOMPARE(partslist::setValue(w, QStringLiteral("С1"), QString()), QString());
+        QCOMPARE(warned(), std::pair(false, false));
 
         // Without a design file the exports are named after the circuit and the temperature.
         QCOMPARE(QFileInfo(sim->suggestedName(QStringLiteral(".png"))).fileName(), QStringLiteral("astable-40C.png"));

@@ -115,6 +115,7 @@ private slots:
         QVERIFY(reported[0].startsWith(QStringLiteral("Монте-Карло, зерно 5")));
         QVERIFY(reported[1].startsWith(QStringLiteral("Выход годных: ")));
         QVERIFY(reported[2].contains(QStringLiteral("медиана")));
+        QVERIFY(sim::reportedForThisDesign(calculator, "spreadDesign")); // the report says it is of this design
         QPicture histograms;
         const QByteArray data = calculator->property("spreadDiagram").toByteArray();
         histograms.setData(data.constData(), uint(data.size()));
