@@ -16,6 +16,7 @@
 #include <QFileInfo>
 #include <QHeaderView>
 #include <QLabel>
+#include <QLineEdit>
 #include <QMenu>
 #include <QPushButton>
 #include <QTableWidget>
@@ -45,7 +46,11 @@ public:
                                            QStringLiteral("По расчёту"), QStringLiteral("Наименование"),
                                            QStringLiteral("Кол."), QStringLiteral("Примечание")});
         table_->verticalHeader()->hide();
-        table_->horizontalHeader()->setStretchLastSection(true);
+        // The note takes the width left and wraps there, its rows as high as it needs.
+        table_->horizontalHeader()->setSectionResizeMode(Note, QHeaderView::Stretch);
+        table_->setWordWrap(true);
+        connect(table_->horizontalHeader(), &QHeaderView::sectionResized, table_, &QTableView::resizeRowsToContents);
+        table_->viewport()->installEventFilter(this); // and when the table's width changes
         table_->setEditTriggers(QAbstractItemView::DoubleClicked | QAbstractItemView::EditKeyPressed |
                                 QAbstractItemView::AnyKeyPressed);
         connect(table_, &QTableWidget::itemChanged, this, &ListDialog::valueEdited);
@@ -103,8 +108,18 @@ public:
                 table_->setItem(row, c, item);
             }
         }
-        table_->resizeColumnsToContents();
+        for (int c = 0; c < Note; ++c) // the note's width is what is left
+            table_->resizeColumnToContents(c);
+        table_->resizeRowsToContents();
         filling_ = false;
+    }
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        if (watched == table_->viewport() && event->type() == QEvent::Resize) // after the header has stretched the note
+            QMetaObject::invokeMethod(table_, &QTableView::resizeRowsToContents, Qt::QueuedConnection);
+        return QDialog::eventFilter(watched, event);
     }
 
 private:
@@ -112,10 +127,23 @@ private:
     {
         if (filling_ || item->column() != Value)
             return;
-        const QString error = setValue(window_, item->data(Qt::UserRole).toString(), item->text());
+        const QString ref = item->data(Qt::UserRole).toString(), typed = item->text();
+        const QString error = setValue(window_, ref, typed);
         if (!error.isEmpty())
             showErrorBox(this, error);
         refresh();
+        if (error.isEmpty())
+            return;
+        // What was typed comes back in the box to be put right; Esc leaves the value as it was.
+        for (int row = 0; row < table_->rowCount(); ++row) {
+            QTableWidgetItem *value = table_->item(row, Value);
+            if (value->data(Qt::UserRole).toString() != ref)
+                continue;
+            table_->setCurrentItem(value);
+            table_->editItem(value);
+            if (auto *editor = qobject_cast<QLineEdit *>(table_->indexWidget(table_->model()->index(row, Value))))
+                editor->setText(typed);
+        }
     }
 
     void saveCsv()

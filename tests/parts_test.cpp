@@ -242,6 +242,12 @@ TEST(PartList, Texts)
         {"27 кОм", Type::Capacitor, 0},     {"560 пФ", Type::Resistor, 0},  {"0", Type::Resistor, 0},
         {"-5 Ом", Type::Resistor, 0},       {"", Type::Resistor, 0},        {"27 к Ом", Type::Resistor, 0},
         {"abc", Type::Resistor, 0},         {"1e400", Type::Resistor, 0},
+        // Units as SPICE and the markings write them.
+        {"620p", Type::Capacitor, 620e-12}, {"2,2 nF", Type::Capacitor, 2.2e-9}, {"0,1uF", Type::Capacitor, 1e-7},
+        {"1 µF", Type::Capacitor, 1e-6},    {"4,7k", Type::Resistor, 4.7e3},     {"1M", Type::Resistor, 1e6},
+        {"1 meg", Type::Resistor, 1e6},     {"510 Ω", Type::Resistor, 510},      {"24 kΩ", Type::Resistor, 24e3},
+        {"620p", Type::Resistor, 0},        {"4,7k", Type::Capacitor, 0},        {"1 pΩ", Type::Capacitor, 0},
+        {"4k7", Type::Resistor, 0},         {"1,2,3 Ом", Type::Resistor, 0},
     };
     for (const Value &v : values) {
         const std::optional<double> got = parseValue(QString::fromUtf8(v.text), v.type, u',');

@@ -288,7 +288,8 @@ QString deviationText(double percent, QChar separator)
 
 std::optional<double> parseValue(const QString &text, Type type, QChar separator)
 {
-    static const QRegularExpression form(QStringLiteral("^\\s*([^\\sа-яА-ЯёЁΩ]+)\\s*([а-яА-ЯёЁ]*)\\s*$"));
+    // A number, then a unit in Russian or as SPICE and the markings write it ("620p", "4,7k", "1M").
+    static const QRegularExpression form(QStringLiteral("^\\s*([-+0-9.,]+(?:[eE][-+]?[0-9]+)?)\\s*([^\\s0-9.,]*)\\s*$"));
     const QRegularExpressionMatch m = form.match(text);
     if (!m.hasMatch())
         return std::nullopt;
@@ -301,15 +302,21 @@ std::optional<double> parseValue(const QString &text, Type type, QChar separator
     const QString unit = m.captured(2).toLower();
     double factor = 0;
     if (type == Type::Capacitor) {
-        static const QHash<QString, double> units = {{QString(), 1e-9}, {QStringLiteral("пф"), 1e-12},
-                                                     {QStringLiteral("нф"), 1e-9}, {QStringLiteral("мкф"), 1e-6},
-                                                     {QStringLiteral("п"), 1e-12}, {QStringLiteral("н"), 1e-9},
-                                                     {QStringLiteral("мк"), 1e-6}};
+        static const QHash<QString, double> units = {
+            {QString(), 1e-9},           {QStringLiteral("пф"), 1e-12}, {QStringLiteral("нф"), 1e-9},
+            {QStringLiteral("мкф"), 1e-6}, {QStringLiteral("п"), 1e-12},  {QStringLiteral("н"), 1e-9},
+            {QStringLiteral("мк"), 1e-6},  {QStringLiteral("pf"), 1e-12}, {QStringLiteral("nf"), 1e-9},
+            {QStringLiteral("uf"), 1e-6},  {QStringLiteral("µf"), 1e-6},  {QStringLiteral("μf"), 1e-6},
+            {QStringLiteral("p"), 1e-12},  {QStringLiteral("n"), 1e-9},   {QStringLiteral("u"), 1e-6},
+            {QStringLiteral("µ"), 1e-6},   {QStringLiteral("μ"), 1e-6}};
         factor = units.value(unit, 0);
     } else {
-        static const QHash<QString, double> units = {{QString(), 1}, {QStringLiteral("ом"), 1},
-                                                     {QStringLiteral("ком"), 1e3}, {QStringLiteral("мом"), 1e6},
-                                                     {QStringLiteral("к"), 1e3}, {QStringLiteral("м"), 1e6}};
+        static const QHash<QString, double> units = {
+            {QString(), 1},               {QStringLiteral("ом"), 1},      {QStringLiteral("ком"), 1e3},
+            {QStringLiteral("мом"), 1e6}, {QStringLiteral("к"), 1e3},     {QStringLiteral("м"), 1e6},
+            {QStringLiteral("ω"), 1},     {QStringLiteral("ohm"), 1},     {QStringLiteral("r"), 1},
+            {QStringLiteral("k"), 1e3},   {QStringLiteral("kω"), 1e3},    {QStringLiteral("kohm"), 1e3},
+            {QStringLiteral("m"), 1e6},   {QStringLiteral("meg"), 1e6},   {QStringLiteral("mω"), 1e6}};
         factor = units.value(unit, 0);
     }
     const double value = number * factor;

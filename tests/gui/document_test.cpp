@@ -23,6 +23,9 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QWindow>
+#include <QHeaderView>
+#include <QTableWidget>
+#include <QDialog>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
@@ -630,6 +633,56 @@ private slots:
     // A report of a window part-way through: empty results left out, chosen
     // values and requirements in their sentences, steps not run only with what
     // is typed for them.
+    // The parts list's dialog: a value typed as SPICE writes it is taken; one
+    // that cannot be read is refused with a box and comes back in the cell to
+    // be put right; every note is shown whole, a long one wrapped.
+    void partsDialogTakesTypedValues()
+    {
+        Program program;
+        StepWindow *w = runScript(program.windows(), workedExample(QStringLiteral("astable")));
+        auto *action = w->findChild<QAction *>(QStringLiteral("actionPartList"));
+        QVERIFY(action);
+        const auto c1 = [w] { return sim::parts::find(*partslist::listOf(w).list, u"С1")->value; };
+        QString cell, box, editorText;
+        double taken = 0, kept = 0;
+        QList<bool> whole;
+        QTimer::singleShot(0, [&] {
+            auto *dialog = w->findChild<QDialog *>(QStringLiteral("partsDialog"));
+            auto *table = dialog->findChild<QTableWidget *>(QStringLiteral("parts"));
+            const auto notesWhole = [table] { // each note within the table's width, its row as high as it needs
+                QTest::qWait(50); // the header lays its sections out when it next can
+                const QHeaderView *header = table->horizontalHeader();
+                if (header->sectionViewportPosition(5) + header->sectionSize(5) > table->viewport()->width())
+                    return false;
+                for (int row = 0; row < table->rowCount(); ++row) {
+                    const QRect needed = table->fontMetrics().boundingRect(QRect(0, 0, header->sectionSize(5) - 8, 10000),
+                                                                          Qt::TextWordWrap, table->item(row, 5)->text());
+                    if (needed.height() > table->rowHeight(row) || table->rowHeight(row) > needed.height() + 16)
+                        return false;
+                }
+                return true;
+            };
+            whole << notesWhole();
+            table->item(0, 1)->setText(QStringLiteral("620p"));
+            cell = table->item(0, 1)->text();
+            taken = c1();
+            whole << notesWhole();
+            box = answeringOk([&] { table->item(0, 1)->setText(QStringLiteral("шесть")); });
+            kept = c1();
+            auto *editor = qobject_cast<QLineEdit *>(table->indexWidget(table->model()->index(0, 1)));
+            editorText = editor ? editor->text() : QStringLiteral("<no editor>");
+            whole << notesWhole();
+            dialog->reject();
+        });
+        action->trigger();
+        QCOMPARE(cell, QStringLiteral("620 пФ"));
+        QCOMPARE(taken, 620e-12);
+        QCOMPARE(box, QStringLiteral("Номинал С1 не прочитан: «шесть». Пример: «560 пФ», «3,3 нФ», «0,1 мкФ»."));
+        QCOMPARE(kept, 620e-12);
+        QCOMPARE(editorText, QStringLiteral("шесть"));
+        QCOMPARE(whole, QList<bool>({true, true, true}));
+    }
+
     void reportLeavesOutWhatIsNotComputed()
     {
         Program program;
