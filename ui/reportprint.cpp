@@ -11,6 +11,7 @@
 #include <QMap>
 #include <QPainter>
 #include <QPicture>
+#include <QPageRanges>
 #include <QPagedPaintDevice>
 #include <QPdfWriter>
 #include <QTextCursor>
@@ -175,9 +176,14 @@ void printPages(QTextDocument &doc, const QMap<int, int> &headings, QSizeF margi
     const QFont numberFont(doc.defaultFont(), device);
     const QPointF numberAt(page.width() - margins.width() * device->logicalDpiX() / dpi.x(),
                            page.height() - margins.height() * device->logicalDpiY() / dpi.y() + QFontMetricsF(numberFont).ascent() + 5 * device->logicalDpiY() / 72.0);
+    const QPageRanges chosen = device->pageRanges(); // the pages asked for in the print dialog; empty: all
+    bool first = true;
     for (int index = 0; index < doc.pageCount(); ++index) {
-        if (index > 0)
+        if (!chosen.isEmpty() && !chosen.contains(index + 1))
+            continue;
+        if (!first)
             device->newPage();
+        first = false;
         painter.save();
         const QRectF view(0, index * page.height(), page.width(), page.height());
         painter.translate(0, -view.top());

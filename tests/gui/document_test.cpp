@@ -628,6 +628,19 @@ private slots:
         report::print(reportOf(*w), &printer);
         const QString text = run(QStringLiteral("pdftotext"), {path(QStringLiteral("printed.pdf")), QStringLiteral("-")});
         QVERIFY(text.simplified().contains(QStringLiteral("Сопротивление резисторов Rб = 25000 Ом")));
+
+        // Only the pages chosen in the print dialog: here the second alone, numbered 2.
+        QCOMPARE(pdfPages(path(QStringLiteral("printed.pdf"))).size(), 2);
+        QPrinter second(QPrinter::HighResolution);
+        second.setOutputFormat(QPrinter::PdfFormat);
+        second.setOutputFileName(path(QStringLiteral("second.pdf")));
+        second.setPrintRange(QPrinter::PageRange);
+        second.setFromTo(2, 2);
+        report::print(reportOf(*w), &second);
+        const QString page = run(QStringLiteral("pdftotext"), {path(QStringLiteral("second.pdf")), QStringLiteral("-")});
+        QCOMPARE(pdfPages(path(QStringLiteral("second.pdf"))).size(), 1);
+        QVERIFY2(page.contains(QStringLiteral("Шаг 4")) && !page.contains(QStringLiteral("Исходные данные")), qPrintable(page));
+        QVERIFY(page.trimmed().endsWith(u'2'));
     }
 
     // A report of a window part-way through: empty results left out, chosen
