@@ -201,7 +201,9 @@ private slots:
     }
 
     // The same seed gives the same runs, whatever the number of processes and
-    // however many runs each takes in turn; another seed other runs.
+    // however many runs each takes in turn; another seed other runs. Batches
+    // write binary raw files and runs alone wrdata's text: the bytes show
+    // that both readers give the same measures.
     void sameSeedSameBytes()
     {
         const Design nominal = monostableExample();

@@ -469,16 +469,18 @@ void Spread::launch(const QList<int> &indices, Runner *runner)
         return;
     }
     // One ngspice for the batch: each run's netlist given line by line, run,
-    // its traces written to a file of its own, and the circuit removed.
-    QString control = QStringLiteral(".control\nset wr_singlescale\nset wr_vecnames\nset numdgt=15\n");
+    // its traces written to a file of its own, and the circuit removed. The
+    // traces go as ngspice's binary raw file: the doubles as computed, a
+    // fraction of the text's bytes, and nothing to print or to parse.
+    QString control = QStringLiteral(".control\nset filetype=binary\n");
     QStringList files;
     double stop = 0;
     for (int index : indices) {
         const Deck deck = buildDeck(circuit_, designOf(index), temperatureOf(index));
         for (const QString &line : deck.netlist.split(u'\n', Qt::SkipEmptyParts))
             control += QStringLiteral("circbyline %1\n").arg(line);
-        const QString file = QStringLiteral("run%1.txt").arg(index);
-        control += QStringLiteral("save %1\nrun\nwrdata %2 %1\ndestroy all\nremcirc\n").arg(measured().join(u' '), file);
+        const QString file = QStringLiteral("run%1.raw").arg(index);
+        control += QStringLiteral("save %1\nrun\nwrite %2 %1\ndestroy all\nremcirc\n").arg(measured().join(u' '), file);
         files << file;
         stop += deck.stop;
     }
@@ -495,7 +497,7 @@ void Spread::onRunFinished(Runner *runner, const Runner::Result &result)
     if (result.outcome != Runner::Outcome::Cancelled) {
         if (indices.size() == 1) {
             runs_[indices.first()].seconds = seconds;
-            record(indices.first(), result, result.output, vectors_);
+            record(indices.first(), result, result.output, vectors_, false);
         } else {
             for (qsizetype k = 0; k < indices.size(); ++k) {
                 if (runner->outputs().value(k).isEmpty()) {
@@ -504,7 +506,7 @@ void Spread::onRunFinished(Runner *runner, const Runner::Result &result)
                     continue;
                 }
                 runs_[indices[k]].seconds = seconds / double(indices.size());
-                record(indices[k], {Runner::Outcome::Done, {}, {}, {}, {}}, runner->outputs()[k], measured());
+                record(indices[k], {Runner::Outcome::Done, {}, {}, {}, {}}, runner->outputs()[k], measured(), true);
             }
             std::sort(retry_.begin(), retry_.end());
         }
@@ -531,7 +533,8 @@ QStringList Spread::measured() const
     return nodes;
 }
 
-void Spread::record(int index, const Runner::Result &result, const QByteArray &output, const QStringList &written)
+void Spread::record(int index, const Runner::Result &result, const QByteArray &output, const QStringList &written,
+                    bool raw)
 {
     SpreadRun &run = runs_[index];
     const qint64 handlingFrom = clock_.nsecsElapsed();
@@ -544,7 +547,7 @@ void Spread::record(int index, const Runner::Result &result, const QByteArray &o
             run.failure += u' ' + result.errors.first();
     } else {
         QString error;
-        std::optional<Waves> waves = parseWaves(output, written, &error);
+        std::optional<Waves> waves = raw ? parseRawFile(output, written, &error) : parseWaves(output, written, &error);
         if (waves && written != vectors_) {
             // The columns in the places the measures look for them; the others are not read.
             Waves all{waves->time, QList<QList<double>>(vectors_.size())};
