@@ -425,6 +425,15 @@ void Spread::start(Analysis analysis)
 
 void Spread::startNext()
 {
+    launchNext();
+    if (running_ && busy_.isEmpty() && (cancelled_ || (retry_.isEmpty() && next_ >= total()))) {
+        running_ = false;
+        emit finished();
+    }
+}
+
+void Spread::launchNext()
+{
     while (running_ && !cancelled_ && (!retry_.isEmpty() || next_ < phaseEnd_) && busy_.size() < parallel_) {
         Runner *runner = nullptr;
         for (Runner *r : std::as_const(runners_))
@@ -445,10 +454,6 @@ void Spread::startNext()
                 indices << next_++;
         }
         launch(indices, runner);
-    }
-    if (running_ && busy_.isEmpty() && (cancelled_ || (retry_.isEmpty() && next_ >= total()))) {
-        running_ = false;
-        emit finished();
     }
 }
 
@@ -499,16 +504,24 @@ void Spread::onRunFinished(Runner *runner, const Runner::Result &result)
             runs_[indices.first()].seconds = seconds;
             record(indices.first(), result, result.output, vectors_, false);
         } else {
+            // The next batch starts before this one's traces are read, so that
+            // its core does not wait on the program; the runner may be that
+            // same one, so its outputs are taken first.
+            const QList<QByteArray> outputs = runner->outputs();
             for (qsizetype k = 0; k < indices.size(); ++k) {
-                if (runner->outputs().value(k).isEmpty()) {
+                if (outputs.value(k).isEmpty()) {
                     retry_ << indices[k];
                     ++reruns_;
-                    continue;
                 }
-                runs_[indices[k]].seconds = seconds / double(indices.size());
-                record(indices[k], {Runner::Outcome::Done, {}, {}, {}, {}}, runner->outputs()[k], measured(), true);
             }
             std::sort(retry_.begin(), retry_.end());
+            launchNext();
+            for (qsizetype k = 0; k < indices.size(); ++k) {
+                if (outputs.value(k).isEmpty())
+                    continue;
+                runs_[indices[k]].seconds = seconds / double(indices.size());
+                record(indices[k], {Runner::Outcome::Done, {}, {}, {}, {}}, outputs[k], measured(), true);
+            }
         }
         if (indices.first() == 0)
             nominalDone(result.outcome == Runner::Outcome::NotFound || result.outcome == Runner::Outcome::TooBig);

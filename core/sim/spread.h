@@ -168,7 +168,8 @@ signals:
 
 private:
     void plan(); // parameters and measures
-    void startNext();
+    void startNext();  // launchNext(), then finished() when nothing is left
+    void launchNext(); // as many runs as may go now
     void launch(const QList<int> &indices, Runner *runner);
     void onRunFinished(Runner *runner, const Runner::Result &result);
     // `output`: the run's traces, as wrdata's text or, from a batch, as a binary raw file.
