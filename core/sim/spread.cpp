@@ -419,7 +419,9 @@ void Spread::start(Analysis analysis)
     }
     for (SpreadRun &r : runs_)
         r.index = int(&r - runs_.data());
-    phaseEnd_ = 1;
+    // The nominal run goes alone, the first batch beside it: neither needs the
+    // other, and a core would wait otherwise. The corners need the probes.
+    phaseEnd_ = analysis == Analysis::MonteCarlo ? total() : 1 + int(parameters_.size());
     startNext();
 }
 
@@ -447,6 +449,8 @@ void Spread::launchNext()
         QList<int> indices;
         if (!retry_.isEmpty()) {
             indices << retry_.takeFirst();
+        } else if (next_ == 0) {
+            indices << next_++; // the nominal run, alone: its time sets the others' limit
         } else {
             // Batches from fixed places, so that the same runs go together whatever the processes.
             const int end = std::min(phaseEnd_, next_ + std::max(1, settings_.batch));
@@ -461,7 +465,9 @@ void Spread::launch(const QList<int> &indices, Runner *runner)
 {
     busy_.insert(runner, indices);
     started_.insert(runner, clock_.nsecsElapsed());
-    if (indices.first() > 0) {
+    // Before the nominal run has ended its time is unknown: the runner's own
+    // limit holds until nominalDone() sets the run's.
+    if (indices.first() > 0 && limit_ > 0) {
         Runner::Limits limits = runner->limits();
         limits.seconds = limit_ * double(indices.size());
         limits.secondsPerStep = 0;
@@ -499,6 +505,10 @@ void Spread::onRunFinished(Runner *runner, const Runner::Result &result)
 {
     const QList<int> indices = busy_.take(runner);
     const double seconds = double(clock_.nsecsElapsed() - started_.take(runner)) / 1e9;
+    if (indices.first() >= total()) { // dropped when the nominal run found nothing could run
+        startNext();
+        return;
+    }
     if (result.outcome != Runner::Outcome::Cancelled) {
         if (indices.size() == 1) {
             runs_[indices.first()].seconds = seconds;
@@ -598,12 +608,19 @@ void Spread::record(int index, const Runner::Result &result, const QByteArray &o
 void Spread::nominalDone(bool hopeless)
 {
     limit_ = std::max(settings_.limitFloor, settings_.limitFactor * runs_.first().seconds);
-    // Without ngspice, or with a deck too long, every run would end the same way.
+    // Without ngspice, or with a deck too long, every run would end the same
+    // way: the batch started beside the nominal run is ended and dropped.
     if (hopeless) {
+        const QList<Runner *> going = busy_.keys();
+        for (Runner *r : going)
+            r->cancel();
+        retry_.clear();
         runs_.resize(1);
         phaseEnd_ = 1;
         return;
     }
+    for (auto it = busy_.constBegin(); it != busy_.constEnd(); ++it)
+        it.key()->setTimeLimit(limit_ * double(it.value().size()));
     phaseEnd_ = analysis_ == Analysis::Corners ? 1 + int(parameters_.size()) : total();
     if (analysis_ == Analysis::Corners && parameters_.isEmpty())
         sensitivitiesDone();
