@@ -26,6 +26,7 @@ constexpr double kNominalTemperature = 20;
 constexpr double kDefaultLowTemperature = -10;
 constexpr double kResistorTolerance = 5, kCapacitorTolerance = 10, kSupplyTolerance = 10;
 constexpr double kGainSpan = 3; // h21э max over min when no part tells it
+constexpr double kNoLimit = 1e6; // seconds: the runner's longest
 
 // The measures summed up, in the order the circuit's table gives them.
 const char *const kMeasureKeys[] = {"ti", "T", "tv", "U"};
@@ -465,11 +466,12 @@ void Spread::launch(const QList<int> &indices, Runner *runner)
 {
     busy_.insert(runner, indices);
     started_.insert(runner, clock_.nsecsElapsed());
-    // Before the nominal run has ended its time is unknown: the runner's own
-    // limit holds until nominalDone() sets the run's.
-    if (indices.first() > 0 && limit_ > 0) {
+    // Before the nominal run has ended its time is unknown: a batch started
+    // beside it has no limit of its own until nominalDone() sets it (the
+    // nominal run has its own, so that moment comes).
+    if (indices.first() > 0) {
         Runner::Limits limits = runner->limits();
-        limits.seconds = limit_ * double(indices.size());
+        limits.seconds = limit_ > 0 ? limit_ * double(indices.size()) : kNoLimit;
         limits.secondsPerStep = 0;
         runner->setLimits(limits);
     }
