@@ -2,7 +2,10 @@
 // defaults) against one "ngspice -b" process running the same 200 circuits in
 // its own control loop ("alter", "altermod", "option temp", "tran"), the way a
 // SPICE user would script it; then the corners and the Monte Carlo's figures
-// for the note. Usage: korvant-spread-bench [RUNS] (default 200).
+// for the note. Usage: korvant-spread-bench [RUNS] [ROUNDS] (default 200 and 3):
+// each design's analysis and loop alternate ROUNDS times and the medians are
+// printed, as one ngspice alone varies by a quarter from one run to the next
+// on the shared machine.
 #include "app/document.h"
 #include "app/simmenu.h"
 #include "app/spreadmenu.h"
@@ -19,7 +22,9 @@
 #include <QRegularExpression>
 #include <QTemporaryDir>
 
+#include <algorithm>
 #include <cstdio>
+#include <vector>
 #include <cstdlib>
 
 #include <sys/resource.h>
@@ -112,6 +117,13 @@ std::pair<double, int> runLoop(const Spread &spread)
     return {seconds, int(log.count("No. of Data Rows"))};
 }
 
+double medianOf(std::vector<double> v)
+{
+    std::sort(v.begin(), v.end());
+    const size_t n = v.size();
+    return n == 0 ? 0 : n % 2 ? v[n / 2] : (v[n / 2 - 1] + v[n / 2]) / 2;
+}
+
 void printFigures(const Spread &spread, const char *what)
 {
     const SpreadSummary s = spread.summary();
@@ -133,13 +145,15 @@ int main(int argc, char *argv[])
     QApplication app(argc, argv);
     initApplication();
     const int runs = argc > 1 ? std::atoi(argv[1]) : 200;
+    const int rounds = std::max(1, argc > 2 ? std::atoi(argv[2]) : 3);
     Program program;
     program.buildRest();
     Document *document = Document::of(program.windows().find(QStringLiteral("Form2")));
-    std::printf("Monte Carlo of %d runs, seed 1, %d ngspice at once; load average %.2f at the start\n", runs,
-                Spread::cores(), loadAverage());
+    std::printf("Monte Carlo of %d runs, seed 1, %d ngspice at once, medians of %d rounds; load average %.2f at the "
+                "start\n",
+                runs, Spread::cores(), rounds, loadAverage());
     std::printf("%-20s %9s %9s %9s %9s %9s %7s %s\n", "design", "ours", "per run", "process", "handling", "loop", "ratio",
-                "(seconds; per run in ms)");
+                "(seconds; per run in ms; the rounds' ratios)");
     for (const char *name : kDesigns) {
         StepWindow *window = document->open(QStringLiteral(KORVANT_DESIGNS "/%1.korvant").arg(QLatin1StringView(name)), false);
         if (!window) {
@@ -156,20 +170,33 @@ int main(int argc, char *argv[])
         settings.runs = runs;
         settings.seed = 1;
         Spread spread(circuit, *e.design, settings);
-        const double self0 = cpuSeconds(RUSAGE_SELF), children0 = cpuSeconds(RUSAGE_CHILDREN);
-        const double ours = runToEnd(spread, Spread::Analysis::MonteCarlo);
-        const double self = cpuSeconds(RUSAGE_SELF) - self0, children = cpuSeconds(RUSAGE_CHILDREN) - children0;
-        double processes = 0;
-        for (const SpreadRun &r : spread.runs())
-            processes += r.seconds;
-        const double loopChildren0 = cpuSeconds(RUSAGE_CHILDREN);
-        const auto [loop, analyses] = runLoop(spread);
-        const double loopCpu = cpuSeconds(RUSAGE_CHILDREN) - loopChildren0;
-        std::printf("%-20s %9.2f %9.1f %9.1f %9.2f %9.2f %7.2f  (loop ran %d analyses; %d runs again alone)\n", name, ours,
-                    ours / runs * 1e3, processes / spread.total() * 1e3, spread.handlingSeconds(), loop, ours / loop,
-                    analyses, spread.rerunCount());
+        std::vector<double> ours, loops, children, selves, handling, processes, loopCpus, ratios;
+        int analyses = 0;
+        QString ratioList;
+        for (int round = 0; round < rounds; ++round) {
+            const double self0 = cpuSeconds(RUSAGE_SELF), children0 = cpuSeconds(RUSAGE_CHILDREN);
+            ours.push_back(runToEnd(spread, Spread::Analysis::MonteCarlo));
+            selves.push_back(cpuSeconds(RUSAGE_SELF) - self0);
+            children.push_back(cpuSeconds(RUSAGE_CHILDREN) - children0);
+            handling.push_back(spread.handlingSeconds());
+            double process = 0;
+            for (const SpreadRun &r : spread.runs())
+                process += r.seconds;
+            processes.push_back(process / spread.total());
+            const double loopChildren0 = cpuSeconds(RUSAGE_CHILDREN);
+            const auto [loop, ran] = runLoop(spread);
+            loopCpus.push_back(cpuSeconds(RUSAGE_CHILDREN) - loopChildren0);
+            loops.push_back(loop);
+            analyses = ran;
+            ratios.push_back(ours.back() / loop);
+            ratioList += QStringLiteral(" %1").arg(ratios.back(), 0, 'f', 2);
+        }
+        const double our = medianOf(ours), loop = medianOf(loops);
+        std::printf("%-20s %9.2f %9.1f %9.1f %9.2f %9.2f %7.2f  (%s; loop ran %d analyses; %d runs again alone)\n", name,
+                    our, our / runs * 1e3, medianOf(processes) * 1e3, medianOf(handling), loop, our / loop,
+                    qPrintable(ratioList.trimmed()), analyses, spread.rerunCount());
         std::printf("%-20s CPU: ngspice %.2f s, the program %.2f s (handling %.2f s); the loop's ngspice %.2f s\n", "",
-                    children, self, spread.handlingSeconds(), loopCpu);
+                    medianOf(children), medianOf(selves), medianOf(handling), medianOf(loopCpus));
         std::fflush(stdout);
         Spread corners(circuit, *e.design, settings);
         runToEnd(corners, Spread::Analysis::Corners);

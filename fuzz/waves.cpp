@@ -1,9 +1,10 @@
-// The reader of ngspice's traces under any bytes: it accepts only what it
-// promises (a header naming the vectors, equal rows of finite numbers, rising
-// times), the pulse measures on what it accepts stay finite and in range, and
-// the circuits' measures and tables take any accepted traces of their
-// vectors (seeded with real runs of the worked examples, written as the
-// runs write them: 16 significant digits).
+// The readers of ngspice's traces under any bytes, wrdata's text and the
+// binary raw file: each accepts only what it promises (a header naming the
+// vectors, equal rows of finite numbers, rising times), the pulse measures on
+// what they accept stay finite and in range, and the circuits' measures and
+// tables take any accepted text traces of their vectors (seeded with real runs
+// of the worked examples, written as the runs write them: 16 significant
+// digits, and with a raw file ngspice wrote).
 #include "core/sim/circuit.h"
 #include "core/sim/deck.h"
 #include "core/sim/measure.h"
@@ -104,6 +105,18 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
         const Pulses p = pulses(w->time, w->values[0], w->time[w->time.size() / 2]);
         check(p.riseTime >= 0 && p.fallTime >= 0 && p.high >= p.low);
         for (double t : p.rises)
+            check(t >= w->time.first() && t <= w->time.last());
+    } else {
+        check(!error.isEmpty());
+    }
+
+    // The same bytes as the binary raw file a spread batch writes.
+    error.clear();
+    if (const auto w = parseRawFile(text, two, &error)) {
+        checkWaves(*w, 2);
+        const Pulses p = pulses(w->time, w->values[1], w->time.first());
+        check(p.riseTime >= 0 && p.fallTime >= 0 && p.high >= p.low);
+        for (double t : p.falls)
             check(t >= w->time.first() && t <= w->time.last());
     } else {
         check(!error.isEmpty());

@@ -449,6 +449,35 @@ private slots:
         QVERIFY(processGone(pid));
     }
 
+    // A limit set while the run goes counts from its start (the spread's
+    // batch started before the nominal run gave its time); one already past
+    // ends the run at once.
+    void limitSetWhileRunning_data()
+    {
+        QTest::addColumn<double>("seconds");
+        QTest::newRow("later") << 1.0;
+        QTest::newRow("already past") << 0.0;
+    }
+
+    void limitSetWhileRunning()
+    {
+        QFETCH(double, seconds);
+        FakeNgspice fake("sleep 100");
+        Runner runner;
+        std::optional<Runner::Result> result;
+        connect(&runner, &Runner::finished, this, [&](const Runner::Result &r) { result = r; });
+        runner.start(QStringLiteral("* any\n.end\n"), QStringLiteral("out.txt"), 0); // 30 s allowed
+        QVERIFY(QTest::qWaitFor([&] { return runner.processId() > 0; }, 5000));
+        const qint64 pid = runner.processId();
+        QTest::qWait(300);
+        runner.setTimeLimit(seconds);
+        QCOMPARE(runner.limits().seconds, seconds); // and for the runs after
+        QVERIFY(QTest::qWaitFor([&] { return result.has_value(); }, 10'000));
+        QCOMPARE(result->outcome, Runner::Outcome::TimedOut);
+        QVERIFY2(result->message.contains(QStringLiteral("дольше %1 с").arg(seconds)), qPrintable(result->message));
+        QVERIFY(processGone(pid));
+    }
+
     void startingAgainReplacesTheRun()
     {
         Runner runner;

@@ -365,6 +365,112 @@ INSTANTIATE_TEST_SUITE_P(
                       BadWaves{"blank_first_line", "\ntime v(c1) v(c2)\n", "пустая строка 1"}),
     [](const auto &info) { return std::string(info.param.name); });
 
+// What ngspice's "write" makes under "set filetype=binary", with the header
+// lines given (each ended by a newline) and the points as doubles in this
+// machine's order.
+QByteArray rawFile(const QList<QList<double>> &points,
+                   const QByteArray &header = "Title: * Korvant: 25 runs\nDate: Tue Dec 15 21:01:11  2026\n"
+                                              "Plotname: Transient Analysis\nFlags: real\nNo. Variables: 3\n"
+                                              "No. Points: 3\n",
+                   const QByteArray &variables = "Variables:\n\t0\ttime\ttime\n\t1\tv(c1)\tvoltage\n\t2\tV(C2)\tvoltage\n"
+                                                 "Binary:\n")
+{
+    QByteArray out = header + variables;
+    for (const QList<double> &point : points)
+        for (double v : point)
+            out.append(reinterpret_cast<const char *>(&v), sizeof v);
+    return out;
+}
+
+const QList<QList<double>> kPoints{{0, -0.1, -12}, {1e-9, 0.1 + 0.2, std::nextafter(-12.0, 0.0)}, {3e-9, 5e-324, 1e300}};
+
+TEST(RawFile, ReadsEveryDoubleAsWritten)
+{
+    // Values 15 digits cannot tell from their neighbours come back bit for bit.
+    QString error;
+    const auto w = parseRawFile(rawFile(kPoints), kVectors, &error);
+    ASSERT_TRUE(w) << error.toStdString();
+    EXPECT_EQ(w->time, (QList<double>{0, 1e-9, 3e-9}));
+    EXPECT_EQ(w->values[0], (QList<double>{-0.1, 0.1 + 0.2, 5e-324}));
+    EXPECT_EQ(w->values[1], (QList<double>{-12, std::nextafter(-12.0, 0.0), 1e300}));
+    // Header lines it does not need (a longer ngspice's "Command:", "Option:") and more fields after a variable's type.
+    const QByteArray more = rawFile(kPoints, "Title: x\nCommand: version 39\nFlags: real\nNo. Variables: 3\nNo. Points: 3\n",
+                                    "Variables:\n\t0\ttime\ttime\n\t1\tv(c1)\tvoltage grid=3\n\t2\tv(c2)\tvoltage\nBinary:\n");
+    const auto m = parseRawFile(more, kVectors, &error);
+    ASSERT_TRUE(m) << error.toStdString();
+    EXPECT_EQ(m->values, w->values);
+}
+
+struct BadRaw {
+    const char *name;
+    QByteArray bytes;
+    const char *error;
+};
+
+class BadRawTest : public ::testing::TestWithParam<BadRaw> {};
+
+TEST_P(BadRawTest, IsRefusedWithItsReason)
+{
+    QString error;
+    EXPECT_FALSE(parseRawFile(GetParam().bytes, kVectors, &error));
+    EXPECT_EQ(error.toStdString(), GetParam().error);
+}
+
+QByteArray withHeader(const char *counts)
+{
+    return rawFile(kPoints, QByteArray("Title: t\n") + counts);
+}
+
+const QByteArray kRaw = rawFile(kPoints);
+const QByteArray kVariables = "Variables:\n\t0\ttime\ttime\n\t1\tv(c1)\tvoltage\n\t2\tv(c2)\tvoltage\nBinary:\n";
+
+INSTANTIATE_TEST_SUITE_P(
+    Faults, BadRawTest,
+    ::testing::Values(
+        BadRaw{"empty", "", "нет строки «Variables:»"},
+        BadRaw{"text_traces", " time v(c1) v(c2)\n 0 1 2\n 1 2 3\n", "строка 1: не «имя: значение»"},
+        BadRaw{"ascii_raw", QByteArray(kRaw).replace("Binary:", "Values:"), "после переменных нет строки «Binary:»"},
+        BadRaw{"complex", QByteArray(kRaw).replace("Flags: real", "Flags: complex"),
+               "строка 4: «Flags: complex» вместо «Flags: real»"},
+        BadRaw{"unpadded", QByteArray(kRaw).replace("Flags: real", "Flags: real unpadded"),
+               "строка 4: «Flags: real unpadded» вместо «Flags: real»"},
+        BadRaw{"no_flags", withHeader("No. Variables: 3\nNo. Points: 3\n"),
+               "в заголовке нет «Flags: real», «No. Variables:» или «No. Points:»"},
+        BadRaw{"no_points", withHeader("Flags: real\nNo. Variables: 3\n"),
+               "в заголовке нет «Flags: real», «No. Variables:» или «No. Points:»"},
+        BadRaw{"points_twice", withHeader("Flags: real\nNo. Variables: 3\nNo. Points: 3\nNo. Points: 3\n"),
+               "строка 5: «No. Points: 3»"},
+        BadRaw{"points_not_a_number", withHeader("Flags: real\nNo. Variables: 3\nNo. Points: 3x\n"),
+               "строка 4: «No. Points: 3x»"},
+        BadRaw{"points_negative", withHeader("Flags: real\nNo. Variables: 3\nNo. Points: -3\n"),
+               "строка 4: «No. Points: -3»"},
+        BadRaw{"points_overflow", withHeader("Flags: real\nNo. Variables: 3\nNo. Points: 99999999999999999999\n"),
+               "строка 4: «No. Points: 99999999999999999999»"},
+        // Announced beyond the reader's limit: refused before anything is made for them.
+        BadRaw{"points_huge", withHeader("Flags: real\nNo. Variables: 3\nNo. Points: 4611686018427387904\n"),
+               "больше 2000000 точек"},
+        BadRaw{"one_point", rawFile({{0, 1, 2}}, "Flags: real\nNo. Variables: 3\nNo. Points: 1\n"), "меньше двух точек"},
+        BadRaw{"other_count", withHeader("Flags: real\nNo. Variables: 4\nNo. Points: 3\n"), "4 переменных вместо 3"},
+        BadRaw{"other_vector", QByteArray(kRaw).replace("v(c1)", "v(b1)"),
+               "строка 9: «1 v(b1) voltage» вместо переменной 1 v(c1)"},
+        BadRaw{"other_order", QByteArray(kRaw).replace("\t1\tv(c1)", "\t2\tv(c1)"),
+               "строка 9: «2 v(c1) voltage» вместо переменной 1 v(c1)"},
+        BadRaw{"no_type", QByteArray(kRaw).replace("\t0\ttime\ttime", "\t0\ttime"),
+               "строка 8: «0 time» вместо переменной 0 time"},
+        BadRaw{"header_cut", QByteArray("Flags: real\nNo. Variables: 3\nNo. Points: 3\nVariables:\n\t0\ttime\ttime\n"),
+               "заголовок оборван"},
+        BadRaw{"points_missing", kRaw.chopped(1), "71 байт данных вместо 72 (3 точек по 3 числа)"},
+        BadRaw{"bytes_after", kRaw + '\n', "73 байт данных вместо 72 (3 точек по 3 числа)"},
+        BadRaw{"more_announced", withHeader("Flags: real\nNo. Variables: 3\nNo. Points: 4\n"),
+               "72 байт данных вместо 96 (4 точек по 3 числа)"},
+        BadRaw{"nan", rawFile({{0, 1, 2}, {1, std::nan(""), 2}, {2, 1, 2}}), "точка 2: переменная 1 не число"},
+        BadRaw{"infinite_time", rawFile({{0, 1, 2}, {1, 1, 2}, {INFINITY, 1, 2}}), "точка 3: переменная 0 не число"},
+        BadRaw{"time_standing", rawFile({{0, 1, 2}, {1, 1, 2}, {1, 1, 2}}), "точка 3: время не растёт"},
+        BadRaw{"time_falling", rawFile({{0, 1, 2}, {-1, 1, 2}, {2, 1, 2}}), "точка 2: время не растёт"},
+        // A header without its end: the reader gives up within its first 64 KiB.
+        BadRaw{"endless_header", "Title: " + QByteArray(100'000, 'x') + "\nVariables:\n", "нет строки «Variables:»"}),
+    [](const auto &info) { return std::string(info.param.name); });
+
 // --- Measures ---------------------------------------------------------------
 
 // A trapezoid pulse train: low 0, high 5, period 10, 3 high at the middle

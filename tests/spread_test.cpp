@@ -201,7 +201,9 @@ private slots:
     }
 
     // The same seed gives the same runs, whatever the number of processes and
-    // however many runs each takes in turn; another seed other runs.
+    // however many runs each takes in turn; another seed other runs. Batches
+    // write binary raw files and runs alone wrdata's text: the bytes show
+    // that both readers give the same measures.
     void sameSeedSameBytes()
     {
         const Design nominal = monostableExample();
@@ -343,10 +345,9 @@ private slots:
     void hungSimulator()
     {
         const QStringList before = runFolders();
-        QTemporaryDir counter;
-        const QString mark = counter.filePath(QStringLiteral("first"));
-        FakeNgspice fake("if [ -e '" + mark.toLocal8Bit() + "' ]; then sleep 100; fi\ntouch '" + mark.toLocal8Bit() +
-                         "'\nexec /usr/bin/ngspice \"$@\"");
+        // Every deck but the nominal run's (the only one at 20 °C; the batch's
+        // lines are given by circbyline) hangs, the batch started beside it too.
+        FakeNgspice fake("grep -q '^\\.temp 20$' deck.cir || sleep 100\nexec /usr/bin/ngspice \"$@\"");
         const Design nominal = astableExample();
         SpreadSettings settings = defaultSpreadSettings(nominal, {});
         settings.runs = 3;

@@ -386,6 +386,17 @@ void Runner::start(const QString &deck, const QString &outputFile, double stop)
     group_ = process_->processId();
     limitSeconds_ = std::ceil(std::min(limits_.seconds + steps * limits_.secondsPerStep, 1e6));
     limitTimer_->start(std::chrono::milliseconds(qint64(limitSeconds_ * 1000)));
+    clock_.start();
+}
+
+void Runner::setTimeLimit(double seconds)
+{
+    limits_.seconds = seconds;
+    limits_.secondsPerStep = 0;
+    if (!process_ || cancelled_ || timedOut_)
+        return;
+    limitSeconds_ = std::ceil(std::clamp(seconds, 0.0, 1e6));
+    limitTimer_->start(std::chrono::milliseconds(std::max<qint64>(0, qint64(limitSeconds_ * 1000) - clock_.elapsed())));
 }
 
 void Runner::cancel()

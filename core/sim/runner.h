@@ -9,6 +9,7 @@
 #include "core/sim/waves.h"
 
 #include <QByteArray>
+#include <QElapsedTimer>
 #include <QObject>
 #include <QString>
 #include <QStringList>
@@ -88,6 +89,9 @@ public:
     qint64 processId() const; // 0 when no process runs
     QString folder() const;   // the run's temporary folder; empty when there is none
     void setLimits(const Limits &limits) { limits_ = limits; } // for the runs started after
+    // The run going may take `seconds` from its start (already over: it ends
+    // now, as timed out); the runs after get the same.
+    void setTimeLimit(double seconds);
     // More files the next run's deck writes in its folder (a deck running
     // several circuits), read however the run ended: outputs() holds them, an
     // empty one where the run did not write it, from finished() to the next start.
@@ -119,6 +123,7 @@ private:
     Limits limits_;
     qint64 group_ = 0; // ngspice's process group: its process id
     double limitSeconds_ = 0;
+    QElapsedTimer clock_; // since the process started
     QString outputFile_;
     QStringList outputs_;
     QList<QByteArray> written_; // the files of outputs_, read when the process ended

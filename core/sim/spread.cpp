@@ -26,6 +26,7 @@ constexpr double kNominalTemperature = 20;
 constexpr double kDefaultLowTemperature = -10;
 constexpr double kResistorTolerance = 5, kCapacitorTolerance = 10, kSupplyTolerance = 10;
 constexpr double kGainSpan = 3; // h21э max over min when no part tells it
+constexpr double kNoLimit = 1e6; // seconds: the runner's longest
 
 // The measures summed up, in the order the circuit's table gives them.
 const char *const kMeasureKeys[] = {"ti", "T", "tv", "U"};
@@ -419,11 +420,22 @@ void Spread::start(Analysis analysis)
     }
     for (SpreadRun &r : runs_)
         r.index = int(&r - runs_.data());
-    phaseEnd_ = 1;
+    // The nominal run goes alone, the first batch beside it: neither needs the
+    // other, and a core would wait otherwise. The corners need the probes.
+    phaseEnd_ = analysis == Analysis::MonteCarlo ? total() : 1 + int(parameters_.size());
     startNext();
 }
 
 void Spread::startNext()
+{
+    launchNext();
+    if (running_ && busy_.isEmpty() && (cancelled_ || (retry_.isEmpty() && next_ >= total()))) {
+        running_ = false;
+        emit finished();
+    }
+}
+
+void Spread::launchNext()
 {
     while (running_ && !cancelled_ && (!retry_.isEmpty() || next_ < phaseEnd_) && busy_.size() < parallel_) {
         Runner *runner = nullptr;
@@ -438,6 +450,8 @@ void Spread::startNext()
         QList<int> indices;
         if (!retry_.isEmpty()) {
             indices << retry_.takeFirst();
+        } else if (next_ == 0) {
+            indices << next_++; // the nominal run, alone: its time sets the others' limit
         } else {
             // Batches from fixed places, so that the same runs go together whatever the processes.
             const int end = std::min(phaseEnd_, next_ + std::max(1, settings_.batch));
@@ -446,19 +460,18 @@ void Spread::startNext()
         }
         launch(indices, runner);
     }
-    if (running_ && busy_.isEmpty() && (cancelled_ || (retry_.isEmpty() && next_ >= total()))) {
-        running_ = false;
-        emit finished();
-    }
 }
 
 void Spread::launch(const QList<int> &indices, Runner *runner)
 {
     busy_.insert(runner, indices);
     started_.insert(runner, clock_.nsecsElapsed());
+    // Before the nominal run has ended its time is unknown: a batch started
+    // beside it has no limit of its own until nominalDone() sets it (the
+    // nominal run has its own, so that moment comes).
     if (indices.first() > 0) {
         Runner::Limits limits = runner->limits();
-        limits.seconds = limit_ * double(indices.size());
+        limits.seconds = limit_ > 0 ? limit_ * double(indices.size()) : kNoLimit;
         limits.secondsPerStep = 0;
         runner->setLimits(limits);
     }
@@ -469,16 +482,18 @@ void Spread::launch(const QList<int> &indices, Runner *runner)
         return;
     }
     // One ngspice for the batch: each run's netlist given line by line, run,
-    // its traces written to a file of its own, and the circuit removed.
-    QString control = QStringLiteral(".control\nset wr_singlescale\nset wr_vecnames\nset numdgt=15\n");
+    // its traces written to a file of its own, and the circuit removed. The
+    // traces go as ngspice's binary raw file: the doubles as computed, a
+    // fraction of the text's bytes, and nothing to print or to parse.
+    QString control = QStringLiteral(".control\nset filetype=binary\n");
     QStringList files;
     double stop = 0;
     for (int index : indices) {
         const Deck deck = buildDeck(circuit_, designOf(index), temperatureOf(index));
         for (const QString &line : deck.netlist.split(u'\n', Qt::SkipEmptyParts))
             control += QStringLiteral("circbyline %1\n").arg(line);
-        const QString file = QStringLiteral("run%1.txt").arg(index);
-        control += QStringLiteral("save %1\nrun\nwrdata %2 %1\ndestroy all\nremcirc\n").arg(measured().join(u' '), file);
+        const QString file = QStringLiteral("run%1.raw").arg(index);
+        control += QStringLiteral("save %1\nrun\nwrite %2 %1\ndestroy all\nremcirc\n").arg(measured().join(u' '), file);
         files << file;
         stop += deck.stop;
     }
@@ -492,21 +507,33 @@ void Spread::onRunFinished(Runner *runner, const Runner::Result &result)
 {
     const QList<int> indices = busy_.take(runner);
     const double seconds = double(clock_.nsecsElapsed() - started_.take(runner)) / 1e9;
+    if (indices.first() >= total()) { // dropped when the nominal run found nothing could run
+        startNext();
+        return;
+    }
     if (result.outcome != Runner::Outcome::Cancelled) {
         if (indices.size() == 1) {
             runs_[indices.first()].seconds = seconds;
-            record(indices.first(), result, result.output, vectors_);
+            record(indices.first(), result, result.output, vectors_, false);
         } else {
+            // The next batch starts before this one's traces are read, so that
+            // its core does not wait on the program; the runner may be that
+            // same one, so its outputs are taken first.
+            const QList<QByteArray> outputs = runner->outputs();
             for (qsizetype k = 0; k < indices.size(); ++k) {
-                if (runner->outputs().value(k).isEmpty()) {
+                if (outputs.value(k).isEmpty()) {
                     retry_ << indices[k];
                     ++reruns_;
-                    continue;
                 }
-                runs_[indices[k]].seconds = seconds / double(indices.size());
-                record(indices[k], {Runner::Outcome::Done, {}, {}, {}, {}}, runner->outputs()[k], measured());
             }
             std::sort(retry_.begin(), retry_.end());
+            launchNext();
+            for (qsizetype k = 0; k < indices.size(); ++k) {
+                if (outputs.value(k).isEmpty())
+                    continue;
+                runs_[indices[k]].seconds = seconds / double(indices.size());
+                record(indices[k], {Runner::Outcome::Done, {}, {}, {}, {}}, outputs[k], measured(), true);
+            }
         }
         if (indices.first() == 0)
             nominalDone(result.outcome == Runner::Outcome::NotFound || result.outcome == Runner::Outcome::TooBig);
@@ -531,7 +558,8 @@ QStringList Spread::measured() const
     return nodes;
 }
 
-void Spread::record(int index, const Runner::Result &result, const QByteArray &output, const QStringList &written)
+void Spread::record(int index, const Runner::Result &result, const QByteArray &output, const QStringList &written,
+                    bool raw)
 {
     SpreadRun &run = runs_[index];
     const qint64 handlingFrom = clock_.nsecsElapsed();
@@ -544,7 +572,7 @@ void Spread::record(int index, const Runner::Result &result, const QByteArray &o
             run.failure += u' ' + result.errors.first();
     } else {
         QString error;
-        std::optional<Waves> waves = parseWaves(output, written, &error);
+        std::optional<Waves> waves = raw ? parseRawFile(output, written, &error) : parseWaves(output, written, &error);
         if (waves && written != vectors_) {
             // The columns in the places the measures look for them; the others are not read.
             Waves all{waves->time, QList<QList<double>>(vectors_.size())};
@@ -582,12 +610,19 @@ void Spread::record(int index, const Runner::Result &result, const QByteArray &o
 void Spread::nominalDone(bool hopeless)
 {
     limit_ = std::max(settings_.limitFloor, settings_.limitFactor * runs_.first().seconds);
-    // Without ngspice, or with a deck too long, every run would end the same way.
+    // Without ngspice, or with a deck too long, every run would end the same
+    // way: the batch started beside the nominal run is ended and dropped.
     if (hopeless) {
+        const QList<Runner *> going = busy_.keys();
+        for (Runner *r : going)
+            r->cancel();
+        retry_.clear();
         runs_.resize(1);
         phaseEnd_ = 1;
         return;
     }
+    for (auto it = busy_.constBegin(); it != busy_.constEnd(); ++it)
+        it.key()->setTimeLimit(limit_ * double(it.value().size()));
     phaseEnd_ = analysis_ == Analysis::Corners ? 1 + int(parameters_.size()) : total();
     if (analysis_ == Analysis::Corners && parameters_.isEmpty())
         sensitivitiesDone();

@@ -168,10 +168,12 @@ signals:
 
 private:
     void plan(); // parameters and measures
-    void startNext();
+    void startNext();  // launchNext(), then finished() when nothing is left
+    void launchNext(); // as many runs as may go now
     void launch(const QList<int> &indices, Runner *runner);
     void onRunFinished(Runner *runner, const Runner::Result &result);
-    void record(int index, const Runner::Result &result, const QByteArray &output, const QStringList &written);
+    // `output`: the run's traces, as wrdata's text or, from a batch, as a binary raw file.
+    void record(int index, const Runner::Result &result, const QByteArray &output, const QStringList &written, bool raw);
     QStringList measured() const; // the vectors a batch writes
     void nominalDone(bool hopeless);
     void sensitivitiesDone();

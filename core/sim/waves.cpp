@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <charconv>
 #include <cmath>
+#include <cstring>
 
 namespace korvant::sim {
 
@@ -106,6 +107,107 @@ std::optional<Waves> parseWaves(QByteArrayView text, const QStringList &vectors,
         return fail(error, QStringLiteral("файл пуст"));
     if (w.time.size() < 2)
         return fail(error, QStringLiteral("меньше двух строк данных"));
+    return w;
+}
+
+std::optional<Waves> parseRawFile(QByteArrayView data, const QStringList &vectors, QString *error)
+{
+    // The header is a few hundred bytes; a file without "Binary:" early on is not ours.
+    constexpr qsizetype kMaxHeader = 64 * 1024;
+    const qsizetype columns = vectors.size() + 1;
+    qint64 variables = -1, points = -1;
+    bool real = false;
+    qsizetype at = 0, lineNo = 0;
+    auto nextLine = [&](QByteArrayView *line) {
+        const qsizetype end = data.indexOf('\n', at);
+        if (end < 0 || end >= kMaxHeader)
+            return false;
+        *line = data.sliced(at, end - at);
+        at = end + 1;
+        ++lineNo;
+        return true;
+    };
+    auto count = [](QByteArrayView text, qint64 *n) {
+        text = text.trimmed();
+        const auto [ptr, ec] = std::from_chars(text.data(), text.data() + text.size(), *n);
+        return !text.isEmpty() && ec == std::errc() && ptr == text.data() + text.size();
+    };
+
+    // "Key: value" lines up to "Variables:"; of these only the flags and the two counts matter.
+    QByteArrayView line;
+    for (;;) {
+        if (!nextLine(&line))
+            return fail(error, QStringLiteral("нет строки «Variables:»"));
+        if (line == "Variables:")
+            break;
+        const qsizetype colon = line.indexOf(':');
+        if (colon <= 0)
+            return fail(error, QStringLiteral("строка %1: не «имя: значение»").arg(lineNo));
+        const QByteArrayView key = line.first(colon), value = line.sliced(colon + 1).trimmed();
+        if (key == "Flags") {
+            if (real || value != "real")
+                return fail(error, QStringLiteral("строка %1: «Flags: %2» вместо «Flags: real»")
+                                       .arg(lineNo)
+                                       .arg(QString::fromLatin1(value)));
+            real = true;
+        } else if (key == "No. Variables" || key == "No. Points") {
+            qint64 &n = key == "No. Points" ? points : variables;
+            if (n >= 0 || !count(value, &n) || n < 0)
+                return fail(error, QStringLiteral("строка %1: «%2»").arg(lineNo).arg(QString::fromLatin1(line)));
+        }
+    }
+    if (!real || variables < 0 || points < 0)
+        return fail(error, QStringLiteral("в заголовке нет «Flags: real», «No. Variables:» или «No. Points:»"));
+    if (variables != columns)
+        return fail(error, QStringLiteral("%1 переменных вместо %2").arg(variables).arg(columns));
+    if (points < 2)
+        return fail(error, QStringLiteral("меньше двух точек"));
+    if (points > kMaxRows)
+        return fail(error, QStringLiteral("больше %1 точек").arg(kMaxRows));
+
+    // "\t0\ttime\ttime", "\t1\tv(c1)\tvoltage": the index, the name, the type and perhaps more.
+    for (qsizetype k = 0; k < columns; ++k) {
+        if (!nextLine(&line))
+            return fail(error, QStringLiteral("заголовок оборван"));
+        const QList<QByteArrayView> f = fields(line);
+        qint64 index = -1;
+        const QString expected = k == 0 ? QStringLiteral("time") : vectors[k - 1];
+        if (f.size() < 3 || !count(f[0], &index) || index != k || QString::fromLatin1(f[1]).toLower() != expected)
+            return fail(error, QStringLiteral("строка %1: «%2» вместо переменной %3 %4")
+                                   .arg(lineNo)
+                                   .arg(QString::fromLatin1(line).simplified(), QString::number(k), expected));
+    }
+    if (!nextLine(&line) || line != "Binary:")
+        return fail(error, QStringLiteral("после переменных нет строки «Binary:»"));
+
+    const qsizetype size = qsizetype(points) * columns * qsizetype(sizeof(double));
+    if (data.size() - at != size)
+        return fail(error, QStringLiteral("%1 байт данных вместо %2 (%3 точек по %4 числа)")
+                               .arg(data.size() - at)
+                               .arg(size)
+                               .arg(points)
+                               .arg(columns));
+    Waves w;
+    w.time.resize(points);
+    w.values.resize(vectors.size());
+    for (QList<double> &v : w.values)
+        v.resize(points);
+    const char *p = data.data() + at;
+    for (qsizetype i = 0; i < points; ++i) {
+        for (qsizetype k = 0; k < columns; ++k, p += sizeof(double)) {
+            double v = 0;
+            std::memcpy(&v, p, sizeof v);
+            if (!std::isfinite(v))
+                return fail(error, QStringLiteral("точка %1: переменная %2 не число").arg(i + 1).arg(k));
+            if (k == 0) {
+                if (i > 0 && !(v > w.time[i - 1]))
+                    return fail(error, QStringLiteral("точка %1: время не растёт").arg(i + 1));
+                w.time[i] = v;
+            } else {
+                w.values[k - 1][i] = v;
+            }
+        }
+    }
     return w;
 }
 

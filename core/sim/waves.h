@@ -25,6 +25,16 @@ constexpr qsizetype kMaxRows = 2'000'000;
 // On a fault returns nothing and says why in `error`.
 std::optional<Waves> parseWaves(QByteArrayView text, const QStringList &vectors, QString *error);
 
+// Reads what `write FILE vectors` makes of a transient under `set filetype=binary`:
+// ngspice's raw file, a header ("Flags: real", "No. Variables:", "No. Points:",
+// "Variables:" with one line per vector, time first, then exactly `vectors`)
+// ended by "Binary:", then the points, each a double per variable in this
+// machine's byte order, as ngspice on it writes them. The same checks as
+// parseWaves: every number finite, times strictly rising, at least two
+// points; and exactly the bytes the header announces. On a fault returns
+// nothing and says why in `error`.
+std::optional<Waves> parseRawFile(QByteArrayView data, const QStringList &vectors, QString *error);
+
 // The pulses of one trace from `from` on: its two levels, the crossings of
 // the middle level, and the mean 10–90 % edge times.
 struct Pulses {
