@@ -577,7 +577,8 @@ void Spread::record(int index, const Runner::Result &result, const QByteArray &o
             // The columns in the places the measures look for them; the others are not read.
             Waves all{waves->time, QList<QList<double>>(vectors_.size())};
             for (qsizetype c = 0; c < written.size(); ++c)
-                all.values[vectors_.indexOf(written[c])] = waves->values[c];
+                if (const qsizetype at = vectors_.indexOf(written[c]); at >= 0) // always, as measured() names deck vectors
+                    all.values[at] = waves->values[c];
             waves = all;
         }
         if (!waves) {
