@@ -1,6 +1,7 @@
 #include "app/spreadmenu.h"
 
 #include "app/document.h"
+#include "app/partsettings.h"
 #include "app/simmenu.h"
 #include "ui/messagebox.h"
 #include "ui/placement.h"
@@ -73,9 +74,9 @@ void setSpreadViewFactory(SpreadViewFactory factory)
     spreadFactory = factory;
 }
 
-SpreadChoices spreadChoicesOf(const QWidget *window)
+SpreadChoices spreadChoicesOf(const StepWindow *window)
 {
-    return {window->property("resistorSeries").toString(), window->property("capacitorSeries").toString(),
+    return {eseries::name(partsettings::resistors(window)), eseries::name(partsettings::capacitors(window)),
             window->property("transistor").toString()};
 }
 

@@ -17,9 +17,10 @@ void addSpreadMenu(StepWindow *window);
 
 namespace sim {
 
-// The series and the catalogue part the calculator window names in its
-// properties "resistorSeries", "capacitorSeries" and "transistor".
-SpreadChoices spreadChoicesOf(const QWidget *window);
+// The series the calculator window's parts list takes (chosen in its menu,
+// remembered from an earlier run, else E24 and E12) and the catalogue part
+// its property "transistor" names.
+SpreadChoices spreadChoicesOf(const StepWindow *window);
 
 // Makes the analysis windows with `factory` rather than the library (tests
 // that link the window in).

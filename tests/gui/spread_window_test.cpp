@@ -81,7 +81,11 @@ private slots:
         action->trigger();
         auto *w = calculator->findChild<SpreadWindow *>();
         QVERIFY(w && w->isVisible());
-        // The defaults: −10 °C to the typed 40 °C, the E12 series' ±10 %, h21э 50 to 150.
+        // The defaults: −10 °C to the typed 40 °C, the series' tolerances (resistors E12 as set,
+        // capacitors the parts list's E12 by default), h21э 50 to 150.
+        const QString notes = w->findChild<QLabel *>(QStringLiteral("notes"))->text();
+        QVERIFY2(notes.contains(QStringLiteral("резисторы: допуск ряда E12")) &&
+                     notes.contains(QStringLiteral("конденсаторы: допуск ряда E12")), qPrintable(notes));
         const QChar sep = decimalSeparator();
         QCOMPARE(w->findChild<QLineEdit *>(QStringLiteral("temperatureLow"))->text(), QStringLiteral("-10"));
         QCOMPARE(w->findChild<QLineEdit *>(QStringLiteral("temperatureHigh"))->text(), QStringLiteral("40"));
