@@ -124,7 +124,6 @@ void printPages(QTextDocument &doc, const QMap<int, int> &headings, QSizeF margi
     QAbstractTextDocumentLayout *layout = doc.documentLayout();
     const QSizeF page = doc.pageSize();
 
-    // Tables break between their rows by themselves.
     const auto pageOf = [&](qreal y) { return int(y / page.height()); };
     const auto lines = [&](const QTextBlock &block) {
         // blockBoundingRect places the block where it began, before the lines
@@ -154,9 +153,11 @@ void printPages(QTextDocument &doc, const QMap<int, int> &headings, QSizeF margi
         format.setPageBreakPolicy(on ? QTextFormat::PageBreak_AlwaysBefore : QTextFormat::PageBreak_Auto);
         QTextCursor(block).setBlockFormat(format);
     };
-    // The breaks put in so far. A section seen as long while a sentence in it
-    // was split can be short once that sentence has moved: a break moves what
-    // comes after it, so the breaks after it are taken out and looked for again.
+    // The breaks put in so far, the first needed each time (tables break
+    // between their rows by themselves). A section seen as long while a
+    // sentence in it was split can be short once that sentence has moved: a
+    // break moves what comes after it, so the breaks after it are taken out
+    // and looked for again.
     QList<int> breaks;
     for (int guard = 0; guard < 4 * doc.blockCount(); ++guard) {
         QTextBlock block = doc.begin();
