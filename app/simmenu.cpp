@@ -134,12 +134,12 @@ void addToReport(StepWindow &window, report::Report &report)
                    ? QStringList()
                    : QStringList{QStringLiteral("Внимание: %1 до последних изменений схемы, к ней не относится; повторите его.").arg(what)};
     };
+    const QStringList simulatedEarlier = since("simulatedDesign", QStringLiteral("моделирование выполнено"));
     report.simulation = window.property("simulationSummary").toStringList();
     if (!report.simulation.isEmpty())
-        report.simulation = since("simulatedDesign", QStringLiteral("моделирование выполнено")) + report.simulation;
+        report.simulation = simulatedEarlier + report.simulation;
     if (const QByteArray diagram = window.property("simulationDiagram").toByteArray(); !diagram.isEmpty())
-        report.figures.append({QStringLiteral("Временные диаграммы моделирования"),
-                               since("simulatedDesign", QStringLiteral("моделирование выполнено")), diagram});
+        report.figures.append({QStringLiteral("Временные диаграммы моделирования"), simulatedEarlier, diagram});
     if (const QStringList spread = window.property("spreadSummary").toStringList(); !spread.isEmpty())
         report.figures.append({QStringLiteral("Разброс параметров"),
                                since("spreadDesign", QStringLiteral("анализ разброса выполнен")) + spread,

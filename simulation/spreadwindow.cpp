@@ -695,21 +695,16 @@ QString SpreadWindow::suggestedName(const QString &suffix) const
     return QDir(folder).filePath(base + suffix);
 }
 
-bool SpreadWindow::save(const QString &path, const std::optional<QByteArray> &bytes)
-{
-    return saveOrReport(this, path, bytes);
-}
-
 bool SpreadWindow::saveCsv(const QString &path)
 {
-    return save(path, spread_ ? std::optional<QByteArray>(spread_->csv()) : std::nullopt);
+    return saveOrReport(this, path, spread_ ? std::optional<QByteArray>(spread_->csv()) : std::nullopt);
 }
 
 bool SpreadWindow::savePicture(const QString &path)
 {
     // The results as they stand in the window, made whole in memory first.
     if (!spread_)
-        return save(path, std::nullopt);
+        return saveOrReport(this, path, std::nullopt);
     const bool svg = QFileInfo(path).suffix().compare(QStringLiteral("svg"), Qt::CaseInsensitive) == 0;
     const QSize size = results_->size();
     QByteArray bytes;
@@ -731,7 +726,7 @@ bool SpreadWindow::savePicture(const QString &path)
         const QPixmap picture = results_->grab();
         made = !picture.isNull() && QImageWriter(&buffer, "png").write(picture.toImage());
     }
-    return save(path, made ? std::optional<QByteArray>(bytes) : std::nullopt);
+    return saveOrReport(this, path, made ? std::optional<QByteArray>(bytes) : std::nullopt);
 }
 
 } // namespace korvant::sim

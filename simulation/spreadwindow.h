@@ -64,7 +64,6 @@ private:
     void reportToCalculator();
     QString valuesOf(const SpreadRun &run) const;
     QString suggestedName(const QString &suffix) const;
-    bool save(const QString &path, const std::optional<QByteArray> &bytes);
 
     const Circuit *circuit_ = nullptr;
     Design design_;

@@ -1049,16 +1049,11 @@ QString SimulationWindow::suggestedName(const QString &suffix) const
     return QDir(folder).filePath(base + suffix);
 }
 
-bool SimulationWindow::save(const QString &path, const std::optional<QByteArray> &bytes)
-{
-    return saveOrReport(this, path, bytes);
-}
-
 bool SimulationWindow::saveNetlist(const QString &path)
 {
     if (!circuit_)
-        return save(path, std::nullopt);
-    return save(path, exportedDeck(*circuit_, design_, deck_).toUtf8());
+        return saveOrReport(this, path, std::nullopt);
+    return saveOrReport(this, path, exportedDeck(*circuit_, design_, deck_).toUtf8());
 }
 
 bool SimulationWindow::saveCsv(const QString &path)
@@ -1074,7 +1069,7 @@ bool SimulationWindow::saveCsv(const QString &path)
             text += ',' + QByteArray::number(waves_.values[qsizetype(i)][k], 'g', 9);
         text += '\n';
     }
-    return save(path, text);
+    return saveOrReport(this, path, text);
 }
 
 namespace {
@@ -1287,7 +1282,7 @@ bool SimulationWindow::savePicture(const QString &path)
         QImageWriter writer(&buffer, "png");
         made = made && writer.write(image);
     }
-    return save(path, made ? std::optional<QByteArray>(bytes) : std::nullopt);
+    return saveOrReport(this, path, made ? std::optional<QByteArray>(bytes) : std::nullopt);
 }
 
 } // namespace korvant::sim

@@ -118,8 +118,6 @@ private:
     void paintPicture(QPainter &painter, PictureTexts &texts);
     // The same picture as a QPicture's data, for the calculator's report.
     QByteArray diagram();
-    // Writes a made file atomically, or reports why it is not written.
-    bool save(const QString &path, const std::optional<QByteArray> &bytes);
 
     const Circuit *circuit_ = nullptr;
     Design design_;
