@@ -23,7 +23,6 @@
 #include <QPrinter>
 #include <QPicture>
 #include <QPushButton>
-#include <QStandardPaths>
 #include <QTimer>
 
 namespace korvant {
@@ -363,12 +362,8 @@ void Document::copyReport()
 
 QString Document::suggestedPath(const char *suffix) const
 {
-    if (!path_.isEmpty()) {
-        const QFileInfo file(path_);
-        return file.dir().filePath(file.completeBaseName() + u'.' + QString::fromLatin1(suffix));
-    }
-    const QString folder = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
-    return QDir(folder).filePath(window_->caption().trimmed() + u'.' + QString::fromLatin1(suffix));
+    const QString base = path_.isEmpty() ? window_->caption().trimmed() : QFileInfo(path_).completeBaseName();
+    return QDir(exportFolder(path_)).filePath(base + u'.' + QString::fromLatin1(suffix));
 }
 
 QString chooseDesign(QWidget *parent, const QString &folder)
@@ -379,9 +374,7 @@ QString chooseDesign(QWidget *parent, const QString &folder)
 
 void Document::openChosen()
 {
-    const QString start = path_.isEmpty() ? QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation)
-                                          : QFileInfo(path_).absolutePath();
-    const QString path = chooseDesign(window_, start);
+    const QString path = chooseDesign(window_, exportFolder(path_));
     if (!path.isEmpty())
         open(path);
 }

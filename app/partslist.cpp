@@ -1,5 +1,6 @@
 #include "app/partslist.h"
 
+#include "app/document.h"
 #include "app/partsettings.h"
 #include "app/simmenu.h"
 #include "core/files.h"
@@ -13,6 +14,7 @@
 #include <QClipboard>
 #include <QDialog>
 #include <QDialogButtonBox>
+#include <QDir>
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QHeaderView>
@@ -88,7 +90,7 @@ public:
                                       "значение).")
                            .arg(eseries::name(partsettings::resistors(window_)),
                                 eseries::name(partsettings::capacitors(window_)),
-                                list_->simulated ? QStringLiteral("по наибольшим напряжениям последнего моделирования")
+                                list_->simulated ? QStringLiteral("по последнему моделированию (мощность — средняя за период)")
                                                  : QStringLiteral("по напряжению питания (схема ещё не моделировалась)")));
         const QChar sep = decimalSeparator();
         for (const Part &p : list_->parts) {
@@ -151,9 +153,12 @@ private:
     {
         if (!list_)
             return;
-        const QString base = QString::fromLatin1(sim::circuitFor(window_->objectName())->name);
+        const Document *document = Document::of(window_);
+        const QString file = document ? document->filePath() : QString();
+        const QString base = file.isEmpty() ? QString::fromLatin1(sim::circuitFor(window_->objectName())->name)
+                                            : QFileInfo(file).completeBaseName();
         QFileDialog dialog(this, QStringLiteral("Сохранить перечень элементов"),
-                           base + QStringLiteral("-перечень.csv"),
+                           QDir(exportFolder(file)).filePath(base + QStringLiteral("-перечень.csv")),
                            QStringLiteral("Таблица CSV (*.csv);;Все файлы (*)"));
         dialog.setAcceptMode(QFileDialog::AcceptSave);
         dialog.setDefaultSuffix(QStringLiteral("csv"));
@@ -221,7 +226,7 @@ Listing listOf(StepWindow *window)
     sim::parts::Stresses stresses;
     if (sim::reportedForThisDesign(window, "simulatedDesign"))
         if (const std::optional<kept::Simulation> simulated = kept::simulationOf(window))
-            stresses = simulated->stresses;
+            stresses = {simulated->stresses, simulated->rms};
     return {sim::parts::build(*circuit, *e.design, sources, partsettings::settingsOf(window), stresses), QString()};
 }
 
@@ -233,10 +238,15 @@ QString setValue(StepWindow *window, const QString &ref, const QString &text)
     const Part *part = sim::parts::find(*listing.list, ref);
     if (!part)
         return QStringLiteral("В перечне нет элемента %1.").arg(quotedFromFile(ref));
-    if (part->quantity.isEmpty())
+    if (part->quantities.isEmpty())
         return QStringLiteral("Номинал элемента %1 не задаётся.").arg(quotedFromFile(ref));
+    // A row of several quantities stands for one part: it takes the value for all of them.
+    const auto setOwn = [&](std::optional<double> value) {
+        for (const QString &quantity : part->quantities)
+            partsettings::setOwnValue(window, quantity, value);
+    };
     if (text.trimmed().isEmpty()) {
-        partsettings::setOwnValue(window, part->quantity, std::nullopt);
+        setOwn(std::nullopt);
         return QString();
     }
     const std::optional<double> value = sim::parts::parseValue(text, part->type, decimalSeparator());
@@ -248,7 +258,7 @@ QString setValue(StepWindow *window, const QString &ref, const QString &text)
                          .arg(part->designators(), quotedFromFile(text));
     if (const QString problem = sim::parts::implausible(*value, part->type, decimalSeparator()); !problem.isEmpty())
         return QStringLiteral("Номинал %1 не принят: %2 — %3.").arg(part->designators(), quotedFromFile(text), problem);
-    partsettings::setOwnValue(window, part->quantity, value);
+    setOwn(value);
     return QString();
 }
 

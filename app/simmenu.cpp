@@ -230,7 +230,7 @@ Extraction extractFrom(StepWindow *window, const Circuit &circuit)
     for (const parts::Part &p : list.parts) {
         if (p.own)
             own << p.refs;
-        else if (!p.quantity.isEmpty())
+        else if (!p.quantities.isEmpty())
             allOwn = false;
     }
     e.design->valueMode = own.isEmpty() ? standard

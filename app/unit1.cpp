@@ -3,6 +3,7 @@
 #include "app/document.h"
 #include "app/guide.h"
 #include "app/recent.h"
+#include "core/files.h"
 #include "ui/messagebox.h"
 
 #include <QApplication>
@@ -16,7 +17,6 @@
 #include <QMenu>
 #include <QMenuBar>
 #include <QPushButton>
-#include <QStandardPaths>
 #include <QUrl>
 
 #include <functional>
@@ -160,10 +160,7 @@ void TForm1::openChosen()
 {
     // Where the latest design lies, else the documents folder the calculators start in.
     const QStringList paths = recent::designs();
-    QString folder = paths.isEmpty() ? QString() : QFileInfo(paths.first()).absolutePath();
-    if (folder.isEmpty() || !QFileInfo(folder).isDir())
-        folder = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
-    const QString path = chooseDesign(this, folder);
+    const QString path = chooseDesign(this, exportFolder(paths.isEmpty() ? QString() : paths.first()));
     if (!path.isEmpty() && actions_.openDesign)
         actions_.openDesign(path);
 }

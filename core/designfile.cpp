@@ -258,10 +258,29 @@ QString keptPicture(const QJsonObject &o, const QString &key, QByteArray &pictur
     return {};
 }
 
+// Voltages by element name, each a number as text: the largest or the rms voltages.
+QString readVoltages(const QJsonObject &o, const QString &key, QMap<QString, double> &out)
+{
+    const QJsonValue member = o.value(key);
+    if (!member.isObject() || member.toObject().size() > kMaxStresses)
+        return QStringLiteral("поле %1 должно быть объектом не больше чем с %2 именами").arg(quotedFromFile(key)).arg(kMaxStresses);
+    const QJsonObject voltages = member.toObject();
+    for (auto it = voltages.begin(); it != voltages.end(); ++it) {
+        const std::optional<double> volts = it.value().isString() ? parseDouble(it.value().toString()) : std::nullopt;
+        if (it.key().isEmpty() || it.key().size() > kMaxTransistorLength || !volts || *volts < 0)
+            return QStringLiteral("напряжение элемента %1 записано неверно").arg(quotedFromFile(it.key()));
+        out.insert(it.key(), *volts);
+    }
+    return {};
+}
+
 QString readSimulation(const QJsonValue &value, kept::Simulation &s)
 {
-    if (QString e = exactMembers(value, {"design", "made", "values", "lines", "diagram", "stresses"},
-                                 QStringLiteral("поле %1").arg(quotedFromFile(kSimulationKey)));
+    // Files from before the rms voltages were kept have none.
+    QStringList members = {"design", "made", "values", "lines", "diagram", "stresses"};
+    if (value.isObject() && value.toObject().contains(QStringLiteral("rms")))
+        members << QStringLiteral("rms");
+    if (QString e = exactMembers(value, members, QStringLiteral("поле %1").arg(quotedFromFile(kSimulationKey)));
         !e.isEmpty())
         return e;
     const QJsonObject o = value.toObject();
@@ -276,17 +295,10 @@ QString readSimulation(const QJsonValue &value, kept::Simulation &s)
         error = keptPicture(o, QStringLiteral("diagram"), s.diagram);
     if (!error.isEmpty())
         return error;
-    const QJsonValue stresses = o.value(QStringLiteral("stresses"));
-    if (!stresses.isObject() || stresses.toObject().size() > kMaxStresses)
-        return QStringLiteral("поле «stresses» должно быть объектом не больше чем с %1 именами").arg(kMaxStresses);
-    const QJsonObject voltages = stresses.toObject();
-    for (auto it = voltages.begin(); it != voltages.end(); ++it) {
-        const std::optional<double> volts = it.value().isString() ? parseDouble(it.value().toString()) : std::nullopt;
-        if (it.key().isEmpty() || it.key().size() > kMaxTransistorLength || !volts || *volts < 0)
-            return QStringLiteral("напряжение элемента %1 записано неверно").arg(quotedFromFile(it.key()));
-        s.stresses.insert(it.key(), *volts);
-    }
-    return {};
+    error = readVoltages(o, QStringLiteral("stresses"), s.stresses);
+    if (error.isEmpty() && members.contains(QStringLiteral("rms")))
+        error = readVoltages(o, QStringLiteral("rms"), s.rms);
+    return error;
 }
 
 QString readSpread(const QJsonValue &value, kept::Spread &s)
@@ -425,19 +437,21 @@ Written toJson(const Design &design)
         }
         if (design.simulation) {
             const kept::Simulation &k = *design.simulation;
-            QJsonObject stresses;
-            for (auto it = k.stresses.cbegin(); it != k.stresses.cend(); ++it) {
-                const std::optional<QString> text = formatDouble(it.value());
-                if (!text)
-                    return {{}, QStringLiteral("напряжение элемента %1 не конечное число").arg(quotedFromFile(it.key()))};
-                stresses.insert(it.key(), *text);
-            }
+            QJsonObject stresses, rms;
+            for (const auto &[from, to] : {std::pair{&k.stresses, &stresses}, std::pair{&k.rms, &rms}})
+                for (auto it = from->cbegin(); it != from->cend(); ++it) {
+                    const std::optional<QString> text = formatDouble(it.value());
+                    if (!text)
+                        return {{}, QStringLiteral("напряжение элемента %1 не конечное число").arg(quotedFromFile(it.key()))};
+                    to->insert(it.key(), *text);
+                }
             root.insert(kSimulationKey, QJsonObject{{QStringLiteral("design"), QString::fromUtf8(k.design)},
                                                     {QStringLiteral("made"), timeText(k.made)},
                                                     {QStringLiteral("values"), k.values},
                                                     {QStringLiteral("lines"), QJsonArray::fromStringList(k.lines)},
                                                     {QStringLiteral("diagram"), QString::fromLatin1(k.diagram.toBase64())},
-                                                    {QStringLiteral("stresses"), stresses}});
+                                                    {QStringLiteral("stresses"), stresses},
+                                                    {QStringLiteral("rms"), rms}});
         }
         if (design.spread) {
             const kept::Spread &k = *design.spread;

@@ -4,6 +4,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QSaveFile>
+#include <QStandardPaths>
 
 #include <algorithm>
 #include <cerrno>
@@ -176,6 +177,14 @@ QString saveAtomically(const QString &path, const QByteArray &bytes)
                        : QStringLiteral("файл не записан: %1").arg(reason);
     }
     return {};
+}
+
+QString exportFolder(const QString &designFile)
+{
+    if (!designFile.isEmpty())
+        if (const QFileInfo folder(QFileInfo(designFile).absolutePath()); folder.isDir())
+            return folder.absoluteFilePath();
+    return QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
 }
 
 QString quotedFromFile(const QString &text)

@@ -37,6 +37,10 @@ FileBytes readRegularFile(const QString &path, qint64 maxSize);
 // a FIFO or a socket at `path` is refused. Returns the reason or an empty string.
 QString saveAtomically(const QString &path, const QByteArray &bytes);
 
+// The folder every save or export of a design is first offered in: the design
+// file's own folder, else (not saved yet, or its folder gone) the user's documents.
+QString exportFolder(const QString &designFile);
+
 // A name or text from a file as a message quotes it: in «», a very long one cut
 // after 60 characters with "…", so that the message stays a message.
 QString quotedFromFile(const QString &text);

@@ -25,6 +25,7 @@ struct Simulation {
     QStringList lines;              // the verdict with the temperature and the values, then the table's rows
     QByteArray diagram;             // the timing diagram, a QPicture's data; empty: none
     QMap<QString, double> stresses; // the largest voltage across each element, by SPICE name
+    QMap<QString, double> rms;      // the rms voltage across each, over whole periods; none in older files
     bool operator==(const Simulation &other) const = default;
 };
 

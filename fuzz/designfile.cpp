@@ -102,7 +102,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
                && std::all_of(lines.begin(), lines.end(), [](const QString &l) { return l.size() <= kMaxKeptLineLength; });
     };
     if (d.simulation && (d.simulation->design.isEmpty() || !d.simulation->made.isValid() || !keptLines(d.simulation->lines)
-                         || d.simulation->stresses.size() > kMaxStresses))
+                         || d.simulation->stresses.size() > kMaxStresses || d.simulation->rms.size() > kMaxStresses))
         fail("a kept simulation out of its limits");
     if (d.spread && (d.spread->design.isEmpty() || !d.spread->made.isValid() || !keptLines(d.spread->lines)))
         fail("a kept spread analysis out of its limits");

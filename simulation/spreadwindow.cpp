@@ -33,7 +33,6 @@
 #include <QScrollArea>
 #include <QShortcut>
 #include <QSpinBox>
-#include <QStandardPaths>
 #include <QSvgGenerator>
 #include <QTableWidget>
 #include <QTimer>
@@ -891,9 +890,7 @@ QString SpreadWindow::suggestedName(const QString &suffix) const
     const QString base = (designFile_.isEmpty() ? QString::fromLatin1(circuit_ ? circuit_->name : "spread")
                                                 : QFileInfo(designFile_).completeBaseName()) +
                          QStringLiteral("-spread");
-    const QString folder = designFile_.isEmpty() ? QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation)
-                                                 : QFileInfo(designFile_).absolutePath();
-    return QDir(folder).filePath(base + suffix);
+    return QDir(exportFolder(designFile_)).filePath(base + suffix);
 }
 
 bool SpreadWindow::saveCsv(const QString &path)

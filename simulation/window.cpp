@@ -40,7 +40,6 @@
 #include <QShortcut>
 #include <QSplitter>
 #include <QStackedWidget>
-#include <QStandardPaths>
 #include <QStyle>
 #include <QPicture>
 #include <QSvgGenerator>
@@ -673,8 +672,11 @@ void SimulationWindow::onFinished(const Runner::Result &result)
                     return;
                 waves_ = std::move(*waves);
                 // The calculator's parts list rates its parts by what they went through here.
-                stresses = parts::largestVoltages(*circuit_, design_, deck_.vectors, waves_.values);
                 const Measurement m = measure(*circuit_, design_, waves_, decimalSeparator(), deck_.span);
+                // Averaged over the periods run: an astable's as measured, a monostable's trigger period.
+                const double period = m.values.value(QStringLiteral("T"), design_.value("T") * deck_.span);
+                stresses.peak = parts::largestVoltages(*circuit_, design_, deck_.vectors, waves_.values);
+                stresses.rms = parts::rmsVoltages(*circuit_, design_, deck_.vectors, waves_.time, waves_.values, period);
                 rows_ = sim::judge(*circuit_, design_, m, decimalSeparator());
                 failure_ = m.failure;
                 showTable();
@@ -722,7 +724,8 @@ void SimulationWindow::onFinished(const Runner::Result &result)
         for (const Judgement &j : std::as_const(rows_))
             summary << judgementLine(j);
         kept::setSimulation(parentWidget(), kept::Simulation{designKey(design_), kept::now(), design_.valueMode, summary,
-                                                             waves_.time.isEmpty() ? QByteArray() : diagram(), stresses});
+                                                             waves_.time.isEmpty() ? QByteArray() : diagram(), stresses.peak,
+                                                             stresses.rms});
     }
     emit busyChanged(false);
     emit finished();
@@ -1119,10 +1122,7 @@ QString SimulationWindow::suggestedName(const QString &suffix) const
                                          : QFileInfo(designFile_).completeBaseName();
     if (circuit_ && temperature() != 20)
         base += QStringLiteral("-%1C").arg(shortNumber(temperature(), u'.'));
-    const QString folder = designFile_.isEmpty()
-                               ? QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation)
-                               : QFileInfo(designFile_).absolutePath();
-    return QDir(folder).filePath(base + suffix);
+    return QDir(exportFolder(designFile_)).filePath(base + suffix);
 }
 
 bool SimulationWindow::saveNetlist(const QString &path)

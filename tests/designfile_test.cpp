@@ -404,7 +404,8 @@ Design sampleWithResults()
         QStringLiteral("свои значения: С1; остальные стандартные (E24, E12)"),
         {QStringLiteral("Соответствует расчёту. Температура 20 °C."), QStringLiteral("tи1: по расчёту 10 мкс, моделирование 9,9 мкс")},
         QByteArray("QPIC\x00\x0b\xff\x7f" "drawing", 15),
-        {{QStringLiteral("C1"), 9.25}, {QStringLiteral("R1"), 0.1 + 0.2}}};
+        {{QStringLiteral("C1"), 9.25}, {QStringLiteral("R1"), 0.1 + 0.2}},
+        {{QStringLiteral("R1"), 0.7}}};
     d.spread = korvant::kept::Spread{"Form2\nother\n", QDateTime(QDate(2026, 12, 18), QTime(2, 41), Qt::UTC),
                                      QStringLiteral("рассчитанные"),
                                      {QStringLiteral("Монте-Карло, зерно 7: 20 прогонов.")}, QByteArray()};
@@ -533,6 +534,9 @@ TEST(DesignFile, DropsBrokenResults)
          "напряжение элемента «C1» записано неверно"},
         {"a nameless element", with("simulation", "stresses", QJsonObject{{"", "1"}}),
          "напряжение элемента «» записано неверно"},
+        {"a negative rms voltage", with("simulation", "rms", QJsonObject{{"R1", "-0.5"}}),
+         "напряжение элемента «R1» записано неверно"},
+        {"rms not an object", with("simulation", "rms", "1"), "поле «rms» должно быть объектом не больше чем с 200 именами"},
         {"spread picture broken", with("spread", "picture", "%%%"), "рисунок «picture» повреждён"},
         {"spread without a time", with("spread", "made", QJsonValue::Undefined), "поле «spread»: нет поля «made»"},
     };
@@ -557,6 +561,13 @@ TEST(DesignFile, DropsBrokenResults)
             rest.simulation.reset();
         EXPECT_EQ(*read.design, rest) << c.name;
     }
+    // A file from before the rms voltages were kept: the largest ones still rate the parts.
+    const Read older = fromJson(with("simulation", "rms", QJsonValue::Undefined), kSchemas);
+    ASSERT_TRUE(older.design && older.design->simulation) << older.error.toStdString();
+    EXPECT_TRUE(older.dropped.isEmpty());
+    EXPECT_TRUE(older.design->simulation->rms.isEmpty());
+    EXPECT_EQ(older.design->simulation->stresses, sampleWithResults().simulation->stresses);
+
     // Both broken: both said, the design still opens.
     QJsonObject root = good;
     root.insert(QStringLiteral("simulation"), QJsonValue::Null);
@@ -763,7 +774,7 @@ TEST(DesignFileSeparator, ConvertsNumbersOnly)
     // The kept results' lines as the results.
     d.simulation = korvant::kept::Simulation{"key", {}, QStringLiteral("стандартные (E24, E12)"),
                                              {QStringLiteral("tи: по расчёту 10,5 мкс, моделирование 9,87 мкс"),
-                                              QStringLiteral("значения: С1, С2; E24, E12")}, {}, {}};
+                                              QStringLiteral("значения: С1, С2; E24, E12")}, {}, {}, {}};
     d.spread = korvant::kept::Spread{"key", {}, {}, {QStringLiteral("Выход годных: 97,5 %")}, {}};
     Design there = d;
     EXPECT_EQ(convertSeparator(there, u'.', isNumber), 7);

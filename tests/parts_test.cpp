@@ -88,53 +88,53 @@ TEST_P(WorkedExample, PartList)
 }
 
 // Designators as the pictures name them (two alike numbered as in the
-// netlist), one row per value, in the order capacitors, resistors,
-// semiconductors. The astable's С1 and С2 (no «Примем» row) and the middle of
-// Ср get the nearest standard value; chosen values stay as typed, with a note
-// when they lie off the series.
+// netlist), one row per part (R'к and R''к of 500 Ом are one), in the order
+// capacitors, resistors, semiconductors. The astable's С1 and С2 (no «Примем»
+// row) and the middle of Ср get the nearest standard value; chosen values stay
+// as typed, with a note when they lie off the series. Unsimulated, every rating
+// is for the whole supply, and the note says so.
 INSTANTIATE_TEST_SUITE_P(PartList, WorkedExample, ::testing::Values(
     Case{"astable",
          {
-             "С1|Конденсатор 560 пФ ±10 % 16 В|1|рассчитано 595 пФ, −5,9 %",
-             "С2|Конденсатор 2,2 нФ ±10 % 16 В|1|рассчитано 2,38 нФ, −7,6 %",
-             "Rб1, Rб2|Резистор 24 кОм ±5 % 0,125 Вт|2|рассчитано 25 кОм, −4,0 %",
-             "Rк1, Rк2|Резистор 1 кОм ±5 % 0,5 Вт|2|",
+             "С1|Конденсатор 560 пФ ±10 % 16 В|1|рассчитано 595 пФ, −5,9 %; до 12 В при Ек",
+             "С2|Конденсатор 2,2 нФ ±10 % 16 В|1|рассчитано 2,38 нФ, −7,6 %; до 12 В при Ек",
+             "Rб1, Rб2|Резистор 24 кОм ±5 % 0,125 Вт|2|рассчитано 25 кОм, −4,0 %; до 6 мВт при Ек",
+             "Rк1, Rк2|Резистор 1 кОм ±5 % 0,5 Вт|2|до 144 мВт при Ек",
              "Т1, Т2|Транзистор p-n-p (h21э 50, fгр 10 МГц, Iкбо 1 мкА)|2|",
          }},
     Case{"bias_astable",
          {
-             "С1|Конденсатор 4,7 нФ ±10 % 16 В|1|рассчитано 4,55 нФ, +3,3 %",
-             "С2|Конденсатор 9,1 нФ ±10 % 16 В|1|не из ряда E12",
-             "R''к1, R''к2|Резистор 500 Ом ±5 % 1 Вт|2|не из ряда E24",
-             "R'к1, R'к2|Резистор 500 Ом ±5 % 1 Вт|2|не из ряда E24",
-             "Rб1, Rб2|Резистор 20 кОм ±5 % 0,125 Вт|2|",
+             "С1|Конденсатор 4,7 нФ ±10 % 16 В|1|рассчитано 4,55 нФ, +3,3 %; до 12 В при Ек",
+             "С2|Конденсатор 9,1 нФ ±10 % 16 В|1|не из ряда E12; до 12 В при Ек",
+             "Rб1, Rб2|Резистор 20 кОм ±5 % 0,125 Вт|2|до 7,2 мВт при Ек",
+             "R'к1, R'к2, R''к1, R''к2|Резистор 500 Ом ±5 % 1 Вт|4|не из ряда E24; до 288 мВт при Ек",
              "Т1, Т2|Транзистор p-n-p (h21э 40, fгр 10 МГц, Iкбо 1 мкА (по умолчанию))|2|",
          }},
     Case{"monostable",
          {
-             "С|Конденсатор 3,3 нФ ±10 % 16 В|1|рассчитано 3,46 нФ, −4,5 %",
-             "Ср|Конденсатор 15 нФ ±10 % 16 В|1|рассчитано 12,25…14,71 нФ, +2,0 % от края",
-             "R|Резистор 13 кОм ±5 % 0,125 Вт|1|",
-             "R1|Резистор 330 Ом ±5 % 2 Вт|1|рассчитано 326 Ом, +1,1 %",
-             "R2|Резистор 12 кОм ±5 % 0,125 Вт|1|рассчитано 12,1 кОм, −0,5 %",
-             "R3|Резистор 51 кОм ±5 % 0,125 Вт|1|",
-             "Rб2|Резистор 47 кОм ±5 % 0,125 Вт|1|рассчитано 46,2 кОм, +1,8 %",
-             "Rк1|Резистор 2,5 кОм ±5 % 0,25 Вт|1|не из ряда E24",
-             "Rк2|Резистор 1 кОм ±5 % 0,5 Вт|1|",
+             "С|Конденсатор 3,3 нФ ±10 % 16 В|1|рассчитано 3,46 нФ, −4,5 %; до 15 В при Ек",
+             "Ср|Конденсатор 15 нФ ±10 % 16 В|1|рассчитано 12,25…14,71 нФ, +2,0 % от края; до 15 В при Ек",
+             "R|Резистор 13 кОм ±5 % 0,125 Вт|1|до 17,3 мВт при Ек",
+             "R1|Резистор 330 Ом ±5 % 2 Вт|1|рассчитано 326 Ом, +1,1 %; до 682 мВт при Ек",
+             "R2|Резистор 12 кОм ±5 % 0,125 Вт|1|рассчитано 12,1 кОм, −0,5 %; до 18,8 мВт при Ек",
+             "R3|Резистор 51 кОм ±5 % 0,125 Вт|1|до 4,41 мВт при Ек",
+             "Rб2|Резистор 47 кОм ±5 % 0,125 Вт|1|рассчитано 46,2 кОм, +1,8 %; до 4,79 мВт при Ек",
+             "Rк1|Резистор 2,5 кОм ±5 % 0,25 Вт|1|не из ряда E24; до 90 мВт при Ек",
+             "Rк2|Резистор 1 кОм ±5 % 0,5 Вт|1|до 225 мВт при Ек",
              "Д|Диод (модель IS=1n RS=10 CJO=2p)|1|",
              "Т1, Т2|Транзистор p-n-p (h21э 60, fгр 5 МГц, Iкбо 5 мкА)|2|",
          }},
     Case{"follower_monostable",
          {
-             "С|Конденсатор 4,7 нФ ±10 % 16 В|1|рассчитано 4,93 нФ, −4,7 %",
-             "Ср|Конденсатор 18 нФ ±10 % 16 В|1|",
-             "R1|Резистор 24 Ом ±5 %, мощность более 2 Вт|1|рассчитано 24,5 Ом, −1,9 %",
-             "R2|Резистор 1,8 кОм ±5 % 0,25 Вт|1|рассчитано 1,71 кОм, +5,4 %",
-             "R3|Резистор 5,6 кОм ±5 % 0,125 Вт|1|",
-             "Rб2|Резистор 3,3 кОм ±5 % 0,25 Вт|1|рассчитано 3,46 кОм, −4,7 %",
-             "Rк1|Резистор 200 Ом ±5 %, мощность более 2 Вт|1|",
-             "Rк2|Резистор 75 Ом ±5 %, мощность более 2 Вт|1|",
-             "Rэ|Резистор 100 Ом ±5 %, мощность более 2 Вт|1|предложено: ближайшее из ряда к √(Rб2·Rк1/(h21э + 1)) = 104 Ом, но не менее рассчитанного",
+             "С|Конденсатор 4,7 нФ ±10 % 16 В|1|рассчитано 4,93 нФ, −4,7 %; до 15 В при Ек",
+             "Ср|Конденсатор 18 нФ ±10 % 16 В|1|до 15 В при Ек",
+             "R1|Резистор 24 Ом ±5 %, мощность более 2 Вт|1|рассчитано 24,5 Ом, −1,9 %; до 9,38 Вт при Ек",
+             "R2|Резистор 1,8 кОм ±5 % 0,25 Вт|1|рассчитано 1,71 кОм, +5,4 %; до 125 мВт при Ек",
+             "R3|Резистор 5,6 кОм ±5 % 0,125 Вт|1|до 40,2 мВт при Ек",
+             "Rб2|Резистор 3,3 кОм ±5 % 0,25 Вт|1|рассчитано 3,46 кОм, −4,7 %; до 68,2 мВт при Ек",
+             "Rк1|Резистор 200 Ом ±5 %, мощность более 2 Вт|1|до 1,13 Вт при Ек",
+             "Rк2|Резистор 75 Ом ±5 %, мощность более 2 Вт|1|до 3 Вт при Ек",
+             "Rэ|Резистор 100 Ом ±5 %, мощность более 2 Вт|1|предложено: ближайшее из ряда к √(Rб2·Rк1/(h21э + 1)) = 104 Ом, но не менее рассчитанного; до 2,25 Вт при Ек",
              "Т1, Т2, Т3|Транзистор p-n-p (h21э 60, fгр 100 МГц, Iкбо 1 мкА)|3|",
          }}));
 
@@ -152,9 +152,10 @@ TEST(PartList, OwnValuesSeriesAndTheDesignSimulated)
     const Part *rb = find(list, u"rб2");
     ASSERT_NE(rb, nullptr);
     EXPECT_TRUE(rb->own);
-    EXPECT_EQ(rowText(*rb), "Rб1, Rб2|Резистор 27 кОм ±20 % 0,125 Вт|2|рассчитано 25 кОм, +8,0 %; не из ряда E6; выбрано в перечне");
+    EXPECT_EQ(rowText(*rb), "Rб1, Rб2|Резистор 27 кОм ±20 % 0,125 Вт|2|рассчитано 25 кОм, +8,0 %; не из ряда E6; выбрано в перечне; "
+                            "до 5,33 мВт при Ек");
     // E24 has 620 pF for С1: 4,2 % above the computed 595 pF.
-    EXPECT_EQ(rowText(*find(list, u"С1")), "С1|Конденсатор 620 пФ ±5 % 16 В|1|рассчитано 595 пФ, +4,2 %");
+    EXPECT_EQ(rowText(*find(list, u"С1")), "С1|Конденсатор 620 пФ ±5 % 16 В|1|рассчитано 595 пФ, +4,2 %; до 12 В при Ек");
     EXPECT_EQ(rowText(*find(list, u"Т2")), "Т1, Т2|Транзистор КТ361Б (h21э 50, fгр 10 МГц, Iкбо 1 мкА)|2|");
     EXPECT_EQ(find(list, u"Rн"), nullptr); // the load is not soldered in
     EXPECT_EQ(find(list, u"Т3"), nullptr);
@@ -179,14 +180,14 @@ TEST(PartList, ProposedValueForABound)
     ASSERT_NE(re, nullptr);
     EXPECT_EQ(computedText(re->computed, Type::Resistor, u','), QStringLiteral("не менее 4,463 Ом"));
     EXPECT_EQ(rowText(*re), "Rэ|Резистор 360 Ом ±5 % 2 Вт|1|предложено: ближайшее из ряда к √(Rб2·Rк1/(h21э + 1)) = "
-                            "350,2 Ом, но не менее рассчитанного");
+                            "350,2 Ом, но не менее рассчитанного; до 625 мВт при Ек");
     EXPECT_EQ(withPartValues(e.design, listOf(e)).value("Re"), 360);
 
     Settings own;
     own.values.insert(QStringLiteral("Re"), 4.3);
     const List list = listOf(e, own);
     EXPECT_EQ(rowText(*find(list, u"Rэ")), "Rэ|Резистор 4,3 Ом ±5 %, мощность более 2 Вт|1|меньше рассчитанного наименьшего "
-                                           "4,463 Ом; выбрано в перечне");
+                                           "4,463 Ом; выбрано в перечне; до 52,3 Вт при Ек");
     EXPECT_EQ(withPartValues(e.design, list).value("Re"), 4.3);
 }
 
@@ -201,12 +202,12 @@ TEST(PartList, RatingsFromASimulation)
                                  QStringLiteral("v(e)")};
     // Ек = 15 V.
     const QList<QList<double>> columns = {{-15, -1, -15}, {-1, -14.6, -1}, {0.5, -20, 0.5}, {1, 0.2, 1}};
-    const Stresses stresses = largestVoltages(circuit, e.design, vectors, columns);
-    EXPECT_DOUBLE_EQ(stresses.value(QStringLiteral("RK2")), 14); // vee to c2: 15 − 1
-    EXPECT_DOUBLE_EQ(stresses.value(QStringLiteral("R1")), 1);   // e to the common rail
-    EXPECT_DOUBLE_EQ(stresses.value(QStringLiteral("C")), 19);   // c1 to b2: −1 against −20
-    EXPECT_FALSE(stresses.contains(QStringLiteral("R")));        // nin is not written
-    EXPECT_FALSE(stresses.contains(QStringLiteral("CP")));
+    const Stresses stresses{largestVoltages(circuit, e.design, vectors, columns), {}};
+    EXPECT_DOUBLE_EQ(stresses.peak.value(QStringLiteral("RK2")), 14); // vee to c2: 15 − 1
+    EXPECT_DOUBLE_EQ(stresses.peak.value(QStringLiteral("R1")), 1);   // e to the common rail
+    EXPECT_DOUBLE_EQ(stresses.peak.value(QStringLiteral("C")), 19);   // c1 to b2: −1 against −20
+    EXPECT_FALSE(stresses.peak.contains(QStringLiteral("R")));        // nin is not written
+    EXPECT_FALSE(stresses.peak.contains(QStringLiteral("CP")));
 
     const List list = listOf(e, {}, stresses);
     EXPECT_TRUE(list.simulated);
@@ -233,14 +234,111 @@ TEST(PartList, AnNpnDesignIsRatedAsItsPnpTwin)
             v = -v;
     Design npn = e.design;
     npn.npn = true;
-    const Stresses pnpStresses = largestVoltages(circuit, e.design, vectors, columns);
-    EXPECT_EQ(largestVoltages(circuit, npn, vectors, mirrored), pnpStresses);
-    EXPECT_DOUBLE_EQ(pnpStresses.value(QStringLiteral("RK2")), 14);
-    EXPECT_DOUBLE_EQ(pnpStresses.value(QStringLiteral("RB2")), 15.5); // vee to b2: −15 against 0,5
-    const List a = listOf(e, {}, pnpStresses), b = listOf(e, {}, largestVoltages(circuit, npn, vectors, mirrored));
+    const Stresses pnpStresses{largestVoltages(circuit, e.design, vectors, columns), {}};
+    EXPECT_EQ(largestVoltages(circuit, npn, vectors, mirrored), pnpStresses.peak);
+    EXPECT_DOUBLE_EQ(pnpStresses.peak.value(QStringLiteral("RK2")), 14);
+    EXPECT_DOUBLE_EQ(pnpStresses.peak.value(QStringLiteral("RB2")), 15.5); // vee to b2: −15 against 0,5
+    const List a = listOf(e, {}, pnpStresses), b = listOf(e, {}, {largestVoltages(circuit, npn, vectors, mirrored), {}});
     ASSERT_EQ(a.parts.size(), b.parts.size());
     for (qsizetype i = 0; i < a.parts.size(); ++i)
         EXPECT_EQ(a.parts[i].rating, b.parts[i].rating) << a.parts[i].refs.join(u',').toStdString();
+}
+
+// The rms voltage is taken over the whole periods that fit in the run's second
+// half, ending with the run: a start-up surge before it counts for the largest
+// voltage only.
+TEST(PartList, RmsOverWholePeriodsOfTheSettledRun)
+{
+    Example e = load("monostable"); // Ек = 15 V; RK2 from vee to c2
+    prepare(e);
+    const Circuit &circuit = *circuitFor(e.form);
+    const QStringList vectors = {QStringLiteral("v(c2)")};
+    // c2 at −1 V (14 V across RK2) in the first half of each 1 s period, at −15 V (0 V) in the second; a +20 V
+    // surge at the start. Edges 1 µs long.
+    QList<double> time, c2;
+    for (int k = 0; k < 4; ++k)
+        for (const auto &[t, v] : {std::pair{0.0, -1.0}, {0.5, -1.0}, {0.500001, -15.0}, {1 - 1e-6, -15.0}}) {
+            time << k + t;
+            c2 << (k == 0 && t == 0 ? 20.0 : v);
+        }
+    time << 4;
+    c2 << -1;
+    const struct {
+        double period;
+        double rms;
+    } cases[] = {
+        {1, 14 / std::sqrt(2.0)},    // two whole periods, [2, 4]
+        {0.75, 14 / std::sqrt(3.0)}, // two of 0,75 s, [2,5, 4]: on for 0,5 s of 1,5 s
+        {0, 14 / std::sqrt(2.0)},    // no period: the second half
+        {3, 14 / std::sqrt(2.0)},    // a period longer than the half: the half
+    };
+    for (const auto &c : cases) {
+        const QMap<QString, double> rms = rmsVoltages(circuit, e.design, vectors, time, {c2}, c.period);
+        EXPECT_NEAR(rms.value(QStringLiteral("RK2")), c.rms, 1e-3 * c.rms) << c.period;
+        EXPECT_FALSE(rms.contains(QStringLiteral("RK1"))) << "c1 is not written";
+    }
+    EXPECT_DOUBLE_EQ(largestVoltages(circuit, e.design, vectors, {c2}).value(QStringLiteral("RK2")), 35);
+}
+
+// A resistor is rated for its mean dissipation, a capacitor for its largest
+// voltage; the note says how each was found. A file that kept no rms rates a
+// resistor by its largest voltage, as before.
+TEST(PartList, RatingsFromTheMeanDissipation)
+{
+    Example e = load("monostable"); // R1 = 330 Ω, С; Ек = 15 V
+    prepare(e);
+    const struct {
+        const char *what;
+        Stresses stresses;
+        const char16_t *ref;
+        double rating;
+        const char *note;
+    } cases[] = {
+        // 3,63 V rms: 39,9 mW, doubled under 0,125 W, though its peaks reach 10,8 V.
+        {"rms and peak", {.peak = {{"R1", 10.8}}, .rms = {{"R1", 3.63}}}, u"R1", 0.125,
+         "рассчитано 326 Ом, +1,1 %; в среднем 39,9 мВт (моделирование)"},
+        // 10,8 V across 330 Ω: 353 mW, doubled under 1 W.
+        {"peak only", {.peak = {{"R1", 10.8}}, .rms = {}}, u"R1", 1,
+         "рассчитано 326 Ом, +1,1 %; до 353 мВт при 10,8 В (моделирование)"},
+        {"not seen", {.peak = {{"C", 1}}, .rms = {}}, u"R1", 2, "рассчитано 326 Ом, +1,1 %; до 682 мВт при Ек"},
+        {"a capacitor by its peak", {.peak = {{"C", 19}}, .rms = {{"C", 5}}}, u"С", 25,
+         "рассчитано 3,46 нФ, −4,5 %; до 19 В (моделирование)"},
+    };
+    for (const auto &c : cases) {
+        const List list = listOf(e, {}, c.stresses);
+        const Part *part = find(list, c.ref);
+        ASSERT_NE(part, nullptr) << c.what;
+        EXPECT_EQ(part->rating, c.rating) << c.what;
+        EXPECT_EQ(part->note.toStdString(), c.note) << c.what;
+    }
+}
+
+// The same part under several designators is one row, whatever quantities it
+// stands for: what differs stays in the note, by designator, and a value set
+// for the row is set for all of them.
+TEST(PartList, EqualPartsShareARow)
+{
+    Example e = load("astable");
+    prepare(e);
+    Settings settings;
+    settings.values.insert(QStringLiteral("C1"), 2.2e-9);
+    const List list = listOf(e, settings);
+    const Part *c = find(list, u"С2");
+    ASSERT_NE(c, nullptr);
+    // С1 the user's own value, С2 the standard one: alike in value, still apart.
+    EXPECT_NE(find(list, u"С1"), c);
+
+    settings.values.insert(QStringLiteral("C2"), 2.2e-9);
+    const List own = listOf(e, settings);
+    const Part *both = find(own, u"С1");
+    ASSERT_NE(both, nullptr);
+    EXPECT_EQ(rowText(*both), "С1, С2|Конденсатор 2,2 нФ ±10 % 16 В|2|С1: рассчитано 595 пФ, +269,6 %; выбрано в перечне; "
+                              "С2: рассчитано 2,38 нФ, −7,6 %; выбрано в перечне; до 12 В при Ек");
+    EXPECT_EQ(both->quantities, (QStringList{QStringLiteral("C1"), QStringLiteral("C2")}));
+    EXPECT_EQ(both->computed.bound, Bound::None);
+    const Design d = withPartValues(e.design, own);
+    EXPECT_EQ(d.value("C1"), 2.2e-9);
+    EXPECT_EQ(d.value("C2"), 2.2e-9);
 }
 
 // A row of several elements is rated for the most stressed of them, whichever
@@ -257,13 +355,13 @@ TEST(PartList, RatingsOfRowsWithUnequalMembers)
         double rating;
     } cases[] = {
         // 12 V across 1 kΩ is 144 mW, doubled under 0,5 W; 3 V alone would take 0,125 W.
-        {"the first member the more stressed", {{"RK1", 12}, {"RK2", 3}}, u"Rк2", 0.5},
-        {"the second member the more stressed", {{"RK1", 3}, {"RK2", 12}}, u"Rк1", 0.5},
-        {"both at 0 V", {{"RK1", 0}, {"RK2", 0}}, u"Rк1", 0.125}, // the supply gives 0,5 W
-        {"one at 0 V, one not written", {{"RK1", 0}}, u"Rк1", 0.125},
-        {"a capacitor at 0 V", {{"C1", 0}}, u"С1", 6.3},           // the supply gives 16 V
-        {"a capacitor just above 0 V", {{"C1", 1e-3}}, u"С1", 6.3},
-        {"a capacitor not written", {{"C2", 0}}, u"С1", 16},
+        {"the first member the more stressed", {.peak = {{"RK1", 12}, {"RK2", 3}}, .rms = {}}, u"Rк2", 0.5},
+        {"the second member the more stressed", {.peak = {{"RK1", 3}, {"RK2", 12}}, .rms = {}}, u"Rк1", 0.5},
+        {"both at 0 V", {.peak = {{"RK1", 0}, {"RK2", 0}}, .rms = {}}, u"Rк1", 0.125}, // the supply gives 0,5 W
+        {"one at 0 V, one not written", {.peak = {{"RK1", 0}}, .rms = {}}, u"Rк1", 0.125},
+        {"a capacitor at 0 V", {.peak = {{"C1", 0}}, .rms = {}}, u"С1", 6.3},           // the supply gives 16 V
+        {"a capacitor just above 0 V", {.peak = {{"C1", 1e-3}}, .rms = {}}, u"С1", 6.3},
+        {"a capacitor not written", {.peak = {{"C2", 0}}, .rms = {}}, u"С1", 16},
     };
     for (const auto &c : cases) {
         const List list = listOf(e, {}, c.stresses);
@@ -523,7 +621,7 @@ TEST(PartList, Texts)
     csv.removeAll(QString());
     ASSERT_EQ(csv.size(), list.parts.size() + 1);
     EXPECT_EQ(csv[0], QStringLiteral("Поз. обозначение,Наименование,Кол.,Примечание"));
-    EXPECT_EQ(csv[1], QStringLiteral("С,\"Конденсатор 3,3 нФ ±10 % 16 В\",1,\"рассчитано 3,46 нФ, −4,5 %\""));
+    EXPECT_EQ(csv[1], QStringLiteral("С,\"Конденсатор 3,3 нФ ±10 % 16 В\",1,\"рассчитано 3,46 нФ, −4,5 %; до 15 В при Ек\""));
     QStringList text = asText(list).split(u'\n');
     text.removeAll(QString());
     const qsizetype nameColumn = text[0].indexOf(QStringLiteral("Наименование"));

@@ -323,6 +323,111 @@ double supplyVoltage(const Design &design)
     return design.value("Ek");
 }
 
+// "40,2 мВт", "1,35 Вт".
+QString powerText(double watts, QChar separator)
+{
+    return watts < 1 ? shortNumber(watts * 1e3, separator, 3) + QStringLiteral(" мВт")
+                     : shortNumber(watts, separator, 3) + QStringLiteral(" Вт");
+}
+
+// Rates a resistor or capacitor row for element `e` unless the row already
+// bears more: a resistor by its mean dissipation in the simulation (by its
+// largest voltage from a file that kept no rms), a capacitor by its largest
+// voltage; an element the simulation did not see, by the whole supply, unless
+// the simulation saw another of its row.
+void rate(Part &part, const Element &e, const Design &design, const Stresses &stresses, QChar sep)
+{
+    const QString name = QString::fromLatin1(e.name);
+    const bool resistor = part.type == Type::Resistor;
+    const QString simulated = QStringLiteral(" (моделирование)");
+    double load = 0;
+    QString how;
+    if (resistor && stresses.rms.contains(name)) {
+        load = std::pow(stresses.rms.value(name), 2) / part.value;
+        how = QStringLiteral("в среднем %1").arg(powerText(load, sep)) + simulated;
+    } else if (stresses.peak.contains(name)) {
+        const double volts = stresses.peak.value(name);
+        load = resistor ? volts * volts / part.value : volts;
+        how = resistor ? QStringLiteral("до %1 при %2 В").arg(powerText(load, sep), shortNumber(volts, sep, 3)) + simulated
+                       : QStringLiteral("до %1 В").arg(shortNumber(volts, sep, 3)) + simulated;
+    } else {
+        const double volts = supplyVoltage(design);
+        load = resistor ? volts * volts / part.value : volts;
+        how = resistor ? QStringLiteral("до %1 при Ек").arg(powerText(load, sep))
+                       : QStringLiteral("до %1 В при Ек").arg(shortNumber(volts, sep, 3));
+    }
+    // What the simulation saw wins over the supply's estimate; the most stressed element of a row rates it.
+    const bool seen = how.endsWith(simulated), rowSeen = part.loadNote.endsWith(simulated);
+    if (!part.loadNote.isEmpty() && (seen == rowSeen ? load <= part.load : rowSeen))
+        return;
+    part.load = load;
+    part.loadNote = how;
+    part.rating = resistor ? eseries::powerRating(load) : eseries::voltageRating(load);
+}
+
+// "Резистор 24 кОм ±5 % 0,125 Вт", and the note with how the rating was found.
+void name(Part &part, QChar sep)
+{
+    const bool resistor = part.type == Type::Resistor;
+    part.name = QStringLiteral("%1 %2 ±%3 %")
+                    .arg(resistor ? QStringLiteral("Резистор") : QStringLiteral("Конденсатор"),
+                         valueText(part.value, part.type, sep), percentText(part.tolerance, sep));
+    if (part.rating)
+        part.name += u' ' + ratingText(part, sep);
+    else
+        part.name += resistor ? QStringLiteral(", мощность более 2 Вт") : QStringLiteral(", напряжение более 100 В");
+}
+
+// Rows of resistors or capacitors that are the same part (kind, value,
+// tolerance, rating; own values or not alike) become one row, rated for the
+// most stressed. Where their notes differ (what was computed), each stays,
+// named by its designators.
+void mergeAlike(QList<Part> &parts)
+{
+    const auto alike = [](const Part &a, const Part &b) {
+        return (a.type == Type::Resistor || a.type == Type::Capacitor) && a.type == b.type && a.name == b.name &&
+               a.own == b.own;
+    };
+    const auto sameComputed = [](const Computed &a, const Computed &b) {
+        return a.bound == b.bound && a.lo == b.lo && a.hi == b.hi;
+    };
+    QList<Part> merged;
+    QList<QList<Part>> members; // of each merged row, as built
+    for (const Part &part : parts) {
+        const auto at = std::find_if(merged.begin(), merged.end(), [&](const Part &m) { return alike(m, part); });
+        if (at == merged.end()) {
+            merged << part;
+            members << QList<Part>{part};
+            continue;
+        }
+        Part &into = *at;
+        members[at - merged.begin()] << part;
+        if (!sameComputed(into.computed, part.computed))
+            into.computed = {};
+        into.chosen = into.chosen && part.chosen;
+        into.refs << part.refs;
+        into.quantities << part.quantities;
+        if (part.load > into.load) {
+            into.load = part.load;
+            into.loadNote = part.loadNote;
+        }
+    }
+    for (qsizetype i = 0; i < merged.size(); ++i) {
+        Part &part = merged[i];
+        const QList<Part> &own = members[i];
+        if (std::any_of(own.begin(), own.end(), [&](const Part &m) { return m.note != own.first().note; })) {
+            QStringList notes; // the members' notes where they differ, each named
+            for (const Part &m : own)
+                if (!m.note.isEmpty())
+                    notes << m.designators() + QStringLiteral(": ") + m.note;
+            part.note = notes.join(QStringLiteral("; "));
+        }
+        if (!part.loadNote.isEmpty())
+            part.note += (part.note.isEmpty() ? QString() : QStringLiteral("; ")) + part.loadNote;
+    }
+    parts = merged;
+}
+
 const QStringList &headings()
 {
     static const QStringList h = {QStringLiteral("Поз. обозначение"), QStringLiteral("Наименование"),
@@ -440,17 +545,11 @@ List build(const Circuit &circuit, const Design &design, const Sources &sources,
         const QString group = type == Type::Resistor || type == Type::Capacitor ? quantityOf(e)
                                                                                  : QString::fromLatin1(e.value);
         const QString ref = designator(circuit, e, count);
-        const double across = stresses.value(QString::fromLatin1(e.name), -1);
         if (const auto it = rowOfGroup.constFind(group); it != rowOfGroup.constEnd()) {
             Part &part = list.parts[*it];
             part.refs << ref;
-            if (across >= 0 && part.rating && (type == Type::Resistor || type == Type::Capacitor)) {
-                const double largest = type == Type::Resistor ? across * across / part.value : across;
-                const std::optional<double> r = type == Type::Resistor ? eseries::powerRating(largest)
-                                                                       : eseries::voltageRating(largest);
-                if (!r || *r > *part.rating)
-                    part.rating = r;
-            }
+            if (type == Type::Resistor || type == Type::Capacitor)
+                rate(part, e, design, stresses, sep); // the most stressed element rates the row
             continue;
         }
         rowOfGroup.insert(group, list.parts.size());
@@ -471,7 +570,7 @@ List build(const Circuit &circuit, const Design &design, const Sources &sources,
             continue;
         }
 
-        part.quantity = group;
+        part.quantities << group;
         const Quantity *q = quantityNamed(circuit, group);
         const eseries::Series series = type == Type::Resistor ? settings.resistors : settings.capacitors;
         part.tolerance = eseries::tolerance(series);
@@ -488,21 +587,7 @@ List build(const Circuit &circuit, const Design &design, const Sources &sources,
             part.value = standardFor(part.computed, design.value(group.toLatin1().constData()), series);
         }
 
-        // Ratings: the largest voltage across the element, from the simulation
-        // or else the whole supply.
-        const double volts = across >= 0 ? across : supplyVoltage(design);
-        part.rating = type == Type::Resistor ? eseries::powerRating(volts * volts / part.value)
-                                             : eseries::voltageRating(volts);
-
-        const QString value = valueText(part.value, type, sep);
-        part.name = QStringLiteral("%1 %2 ±%3 %")
-                        .arg(type == Type::Resistor ? QStringLiteral("Резистор") : QStringLiteral("Конденсатор"), value,
-                             percentText(part.tolerance, sep));
-        if (part.rating)
-            part.name += u' ' + ratingText(part, sep);
-        else
-            part.name += type == Type::Resistor ? QStringLiteral(", мощность более 2 Вт")
-                                                : QStringLiteral(", напряжение более 100 В");
+        rate(part, e, design, stresses, sep);
 
         QStringList note;
         if (proposal && !part.own)
@@ -557,14 +642,22 @@ List build(const Circuit &circuit, const Design &design, const Sources &sources,
         if (!part.refs.isEmpty())
             list.parts << part;
     }
+    // Named once every element of a row is rated; rows alike in everything merged.
+    for (Part &part : list.parts)
+        if (part.type == Type::Resistor || part.type == Type::Capacitor)
+            name(part, sep);
+    mergeAlike(list.parts);
     // In the usual order of a parts list: capacitors, resistors, then the
     // semiconductors; by designator within each.
+    // A prime sorts after the letters: R'к1, R'к2, then R''к1.
+    const auto primeLast = [](QString ref) { return ref.replace(u'\'', QChar(0xFFFF)); };
+    const auto before = [&](const QString &a, const QString &b) { return primeLast(a) < primeLast(b); };
     for (Part &part : list.parts)
-        std::sort(part.refs.begin(), part.refs.end());
-    std::stable_sort(list.parts.begin(), list.parts.end(), [](const Part &a, const Part &b) {
+        std::sort(part.refs.begin(), part.refs.end(), before);
+    std::stable_sort(list.parts.begin(), list.parts.end(), [&](const Part &a, const Part &b) {
         if (a.type != b.type)
             return int(a.type) < int(b.type);
-        return a.refs.constFirst() < b.refs.constFirst();
+        return before(a.refs.constFirst(), b.refs.constFirst());
     });
     return list;
 }
@@ -642,8 +735,9 @@ Design withPartValues(const Design &design, const List &list)
 {
     Design d = design;
     for (const Part &part : list.parts)
-        if (!part.quantity.isEmpty() && part.value > 0)
-            d.values.insert(part.quantity, part.value);
+        for (const QString &quantity : part.quantities)
+            if (part.value > 0)
+                d.values.insert(quantity, part.value);
     return d;
 }
 
@@ -694,46 +788,85 @@ QString asCsv(const List &list)
     return text;
 }
 
-Stresses largestVoltages(const Circuit &circuit, const Design &design, const QStringList &vectors,
-                         const QList<QList<double>> &columns)
+namespace {
+
+// The voltage across each two-terminal element whose both nodes are known: the
+// rails are fixed, the other nodes written as `v(node)`.
+struct Across {
+    QString name;
+    const QList<double> *a = nullptr, *b = nullptr; // a node's column; null for a rail
+    double fixedA = 0, fixedB = 0;
+    double at(qsizetype k) const { return (a ? (*a)[k] : fixedA) - (b ? (*b)[k] : fixedB); }
+};
+
+QList<Across> acrossElements(const Circuit &circuit, const Design &design, const QStringList &vectors,
+                             const QList<QList<double>> &columns, qsizetype samples)
 {
     const double ek = design.value("Ek");
-    auto nodeColumn = [&](const QString &node) -> std::optional<qsizetype> {
-        const qsizetype i = vectors.indexOf(QStringLiteral("v(%1)").arg(node));
-        if (i >= 0 && i < columns.size())
-            return i;
-        return std::nullopt;
+    // A node: its column, or its fixed voltage; false when neither is known.
+    const auto node = [&](const QString &name, const QList<double> *&column, double &fixed) {
+        if (name == u"0")
+            return true;
+        if (name == u"vee") { // the traces are as run: an n-p-n design's supply is positive
+            fixed = design.npn ? ek : -ek;
+            return true;
+        }
+        const qsizetype i = vectors.indexOf(QStringLiteral("v(%1)").arg(name));
+        if (i < 0 || i >= columns.size() || columns[i].isEmpty() || columns[i].size() != samples)
+            return false;
+        column = &columns[i];
+        return true;
     };
-    Stresses out;
+    QList<Across> out;
     for (const Element &e : circuit.elements) {
         const QStringList nodes = QString::fromLatin1(e.nodes).split(u' ');
         if (offBoard(e) || nodes.size() != 2)
             continue;
-        // A node's voltage at sample k: the rails are fixed, the others written.
-        struct Node {
-            std::optional<qsizetype> column;
-            double fixed = 0;
-            bool known = true;
-        };
-        auto node = [&](const QString &name) {
-            if (name == u"0")
-                return Node{std::nullopt, 0};
-            if (name == u"vee") // the traces are as run: an n-p-n design's supply is positive
-                return Node{std::nullopt, design.npn ? ek : -ek};
-            const std::optional<qsizetype> c = nodeColumn(name);
-            return Node{c, 0, c.has_value()};
-        };
-        const Node a = node(nodes[0]), b = node(nodes[1]);
-        if (!a.known || !b.known)
-            continue;
-        const qsizetype samples = a.column ? columns[*a.column].size() : b.column ? columns[*b.column].size() : 1;
+        Across across{QString::fromLatin1(e.name)};
+        if (node(nodes[0], across.a, across.fixedA) && node(nodes[1], across.b, across.fixedB))
+            out << across;
+    }
+    return out;
+}
+
+} // namespace
+
+QMap<QString, double> largestVoltages(const Circuit &circuit, const Design &design, const QStringList &vectors,
+                                      const QList<QList<double>> &columns)
+{
+    const qsizetype samples = columns.isEmpty() ? 0 : columns.first().size();
+    QMap<QString, double> out;
+    for (const Across &across : acrossElements(circuit, design, vectors, columns, samples)) {
         double largest = 0;
-        for (qsizetype k = 0; k < samples; ++k) {
-            const double va = a.column ? columns[*a.column][k] : a.fixed;
-            const double vb = b.column ? columns[*b.column][k] : b.fixed;
-            largest = std::max(largest, std::fabs(va - vb));
+        for (qsizetype k = 0; k < std::max<qsizetype>(samples, 1); ++k)
+            largest = std::max(largest, std::fabs(samples ? across.at(k) : across.fixedA - across.fixedB));
+        out.insert(across.name, largest);
+    }
+    return out;
+}
+
+QMap<QString, double> rmsVoltages(const Circuit &circuit, const Design &design, const QStringList &vectors,
+                                  const QList<double> &time, const QList<QList<double>> &columns, double period)
+{
+    QMap<QString, double> out;
+    if (time.size() < 2)
+        return out;
+    const double end = time.last(), half = (end - time.first()) / 2;
+    const double periods = period > 0 && std::isfinite(period) ? std::floor(half / period) : 0;
+    const double from = periods >= 1 ? end - periods * period : end - half;
+    for (const Across &across : acrossElements(circuit, design, vectors, columns, time.size())) {
+        // The trapezoid rule over the samples from `from` on.
+        double sum = 0, span = 0;
+        for (qsizetype k = 1; k < time.size(); ++k) {
+            if (time[k] <= from)
+                continue;
+            const double t0 = std::max(time[k - 1], from), dt = time[k] - t0;
+            const double v0 = across.at(k - 1), v1 = across.at(k);
+            sum += (v0 * v0 + v1 * v1) / 2 * dt;
+            span += dt;
         }
-        out.insert(QString::fromLatin1(e.name), largest);
+        if (span > 0)
+            out.insert(across.name, std::sqrt(sum / span));
     }
     return out;
 }

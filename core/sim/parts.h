@@ -47,19 +47,25 @@ struct Settings {
     QString transistor;           // the catalogue part's name when one is chosen
 };
 
-// The largest voltage seen across each element in a simulation, by SPICE name.
-using Stresses = QMap<QString, double>;
+// What each element went through in a simulation, by SPICE name.
+struct Stresses {
+    QMap<QString, double> peak; // the largest voltage across it
+    QMap<QString, double> rms;  // its rms voltage over whole periods (none kept by older files)
+    bool isEmpty() const { return peak.isEmpty() && rms.isEmpty(); }
+};
 
 struct Part {
     QStringList refs;     // position designators as the picture names them: "Rк1", "Rк2"
     Type type;
-    QString quantity;     // the design's quantity the elements take their value from ("Rk"); empty for semiconductors
+    QStringList quantities; // the design's quantities the elements take their value from ("Rk"); none for semiconductors
     double value = 0;     // resistance or capacitance as soldered in, SI units
     Computed computed;
     bool chosen = false;  // typed in a «Примем» box
     bool own = false;     // the user's own value from the parts list
     double tolerance = 0; // percent
     std::optional<double> rating; // W or V; none when above the common ratings
+    double load = 0;      // what the rating is for: the dissipation (W) or the voltage (V)
+    QString loadNote;     // how that was found: "в среднем 40,2 мВт (моделирование)"
     QString name;         // "Резистор 24 кОм ±5 % 0,25 Вт"
     QString note;         // "рассчитано 595 пФ, −5,9 %"
     int count() const { return int(refs.size()); }
@@ -68,12 +74,16 @@ struct Part {
 
 struct List {
     QList<Part> parts;
-    bool simulated = false; // ratings from a simulation's largest voltages
+    bool simulated = false; // ratings from a simulation: resistors' mean dissipation, capacitors' largest voltage
 };
 
 // The parts of `design` (as `sim::extract` reads it: the chosen and computed
 // values) of `circuit`. `sources` give the computed values and the typed
-// transistor data; `stresses`, when not empty, the ratings.
+// transistor data; `stresses`, when not empty, the ratings: a resistor's from
+// its mean dissipation (its largest voltage when no rms is known), a
+// capacitor's from its largest voltage; else from the whole supply. Parts
+// alike in everything (kind, value, tolerance, rating, what was computed)
+// share a row.
 List build(const Circuit &circuit, const Design &design, const Sources &sources, const Settings &settings,
            const Stresses &stresses = {});
 
@@ -153,7 +163,13 @@ QList<Entry> entries(const Offer &offer, eseries::Series series, QChar separator
 
 // The largest voltage across each two-terminal element whose both nodes are
 // known: the supply rail, the common rail and the written vectors `v(node)`.
-Stresses largestVoltages(const Circuit &circuit, const Design &design, const QStringList &vectors,
-                         const QList<QList<double>> &columns);
+QMap<QString, double> largestVoltages(const Circuit &circuit, const Design &design, const QStringList &vectors,
+                                      const QList<QList<double>> &columns);
+
+// The rms voltage across the same elements over the whole periods `period`
+// that fit in the run's second half (the run settled), ending with the run;
+// over that half when `period` is not a positive figure or does not fit.
+QMap<QString, double> rmsVoltages(const Circuit &circuit, const Design &design, const QStringList &vectors,
+                                  const QList<double> &time, const QList<QList<double>> &columns, double period);
 
 } // namespace korvant::sim::parts
