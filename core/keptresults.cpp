@@ -15,11 +15,30 @@ constexpr char kSimulationDiagram[] = "simulationDiagram";
 constexpr char kSimulationMade[] = "simulationMade";
 constexpr char kSimulationValues[] = "simulationValues";
 constexpr char kStresses[] = "partStresses";
+constexpr char kRms[] = "simulatedRms";
 constexpr char kSpreadLines[] = "spreadSummary";
 constexpr char kSpreadDesign[] = "spreadDesign";
 constexpr char kSpreadPicture[] = "spreadDiagram";
 constexpr char kSpreadMade[] = "spreadMade";
 constexpr char kSpreadValues[] = "spreadValues";
+
+// Voltages by element name as a window property holds them.
+QVariantMap toProperty(const QMap<QString, double> &voltages)
+{
+    QVariantMap out;
+    for (auto it = voltages.cbegin(); it != voltages.cend(); ++it)
+        out.insert(it.key(), it.value());
+    return out;
+}
+
+QMap<QString, double> fromProperty(const QVariant &property)
+{
+    const QVariantMap map = property.toMap();
+    QMap<QString, double> out;
+    for (auto it = map.cbegin(); it != map.cend(); ++it)
+        out.insert(it.key(), it.value().toDouble());
+    return out;
+}
 
 } // namespace
 
@@ -39,24 +58,21 @@ std::optional<Simulation> simulationOf(const QObject *calculator)
     s.design = calculator->property(kSimulationDesign).toByteArray();
     s.made = calculator->property(kSimulationMade).toDateTime();
     s.values = calculator->property(kSimulationValues).toString();
-    const QVariantMap stresses = calculator->property(kStresses).toMap();
-    for (auto it = stresses.cbegin(); it != stresses.cend(); ++it)
-        s.stresses.insert(it.key(), it.value().toDouble());
+    s.stresses = fromProperty(calculator->property(kStresses));
+    s.rms = fromProperty(calculator->property(kRms));
     return s;
 }
 
 void setSimulation(QObject *calculator, const std::optional<Simulation> &simulation)
 {
     const Simulation s = simulation.value_or(Simulation());
-    QVariantMap stresses;
-    for (auto it = s.stresses.cbegin(); it != s.stresses.cend(); ++it)
-        stresses.insert(it.key(), it.value());
     calculator->setProperty(kSimulationLines, s.lines);
     calculator->setProperty(kSimulationDesign, s.design);
     calculator->setProperty(kSimulationDiagram, s.diagram);
     calculator->setProperty(kSimulationMade, s.made);
     calculator->setProperty(kSimulationValues, s.values);
-    calculator->setProperty(kStresses, stresses);
+    calculator->setProperty(kStresses, toProperty(s.stresses));
+    calculator->setProperty(kRms, toProperty(s.rms));
 }
 
 std::optional<Spread> spreadOf(const QObject *calculator)

@@ -398,6 +398,8 @@ private slots:
             QVERIFY(simulated && simulated->values == own);
             QVERIFY(simulated->lines.value(0).contains(QStringLiteral("значения элементов: %1.").arg(own)));
             QVERIFY(!simulated->diagram.isEmpty() && !simulated->stresses.isEmpty());
+            // The parts list rates resistors by their mean dissipation: every element with a largest voltage has an rms one.
+            QCOMPARE(simulated->rms.keys(), simulated->stresses.keys());
             QVERIFY(std::abs(simulated->made.secsTo(QDateTime::currentDateTimeUtc())) < 3600);
             // The window now differs from its file: the title says so.
             QTRY_VERIFY_WITH_TIMEOUT(w->isWindowModified(), test::kPatience);
