@@ -4,7 +4,10 @@
 
 #include <gtest/gtest.h>
 
+#include <QDir>
+#include <QStandardPaths>
 #include <QStringList>
+#include <QTemporaryDir>
 
 #include <string>
 
@@ -115,3 +118,15 @@ TEST(XmlText, EscapesMarkupAndReplacesWhatXmlForbids)
 }
 
 } // namespace
+
+// Every save and export starts in the design's folder, else in Documents: a
+// design not saved yet, or whose folder has gone since.
+TEST(ExportFolder, TheDesignsFolderElseDocuments)
+{
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const QString documents = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
+    EXPECT_EQ(korvant::exportFolder(dir.filePath(QStringLiteral("схема.korvant"))), QDir(dir.path()).absolutePath());
+    EXPECT_EQ(korvant::exportFolder(QString()), documents);
+    EXPECT_EQ(korvant::exportFolder(dir.filePath(QStringLiteral("gone/схема.korvant"))), documents);
+}
