@@ -7,6 +7,7 @@
 #include "core/sim/parts.h"
 
 #include "ui/messagebox.h"
+#include "ui/placement.h"
 
 #include <QApplication>
 #include <QBuffer>
@@ -140,7 +141,11 @@ private:
 
 namespace {
 
-constexpr qreal kMinPlotHeight = 64; // a trace's plot area is never lower: the traces scroll instead
+// A trace's plot area is never lower than this many lines of its labels (room
+// for two value labels): the traces scroll instead.
+constexpr qreal kMinPlotLines = 3;
+// The table shows this many rows, or all it has, before the traces grow past their least height.
+constexpr int kTableRows = 8;
 constexpr int kMinPlotWidth = 420;   // below this the table goes under the traces
 constexpr int kNarrowestNames = 120; // the table's first column, its names wrapped
 constexpr qreal kChartMargin = 4;
@@ -841,15 +846,27 @@ void SimulationWindow::arrangePanes(bool force)
     if (wide) {
         splitter_->setSizes({total - need, need});
     } else {
-        const int height = splitter_->height();
-        int rowsHeight = table_->horizontalHeader()->sizeHint().height() + 2 * table_->frameWidth();
-        for (int r = 0; r < table_->rowCount(); ++r)
-            rowsHeight += table_->rowHeight(r);
-        if (need > total)
-            rowsHeight += table_->horizontalScrollBar()->sizeHint().height();
+        // The table and the model's words under the traces: as high as all
+        // the rows where the traces keep their least height; else the traces
+        // at their least and the table the rest, with its first rows at least;
+        // where even that is more than there is, the two share the height in
+        // proportion to what they need.
+        const int height = splitter_->height() - splitter_->handleWidth();
         const int modelHeight = model_->heightForWidth(besideTable ? total - need : total);
-        const int sideHeight = std::min(besideTable ? std::max(rowsHeight, modelHeight) : rowsHeight + modelHeight + 6,
-                                        height * 9 / 20);
+        const auto sideFor = [&](int rows) {
+            int h = table_->horizontalHeader()->sizeHint().height() + 2 * table_->frameWidth();
+            for (int r = 0; r < rows; ++r)
+                h += table_->rowHeight(r);
+            if (need > total)
+                h += table_->horizontalScrollBar()->sizeHint().height();
+            return besideTable ? std::max(h, modelHeight) : h + modelHeight + sideLayout->spacing();
+        };
+        const int all = sideFor(table_->rowCount());
+        const int first = sideFor(std::min(table_->rowCount(), kTableRows));
+        const int traces = charts_->minimumHeight() + timeStrip_->sizeHint().height();
+        const int sideHeight = height >= traces + all     ? all
+                               : height >= traces + first ? height - traces
+                                                          : int(qint64(height) * first / std::max(1, traces + first));
         splitter_->setSizes({height - sideHeight, sideHeight});
     }
 }
@@ -1006,6 +1023,18 @@ void SimulationWindow::setValueTicks(double plotHeight)
     }
 }
 
+qreal SimulationWindow::minPlotHeight() const
+{
+    // Two value labels, and the trace's name whole along its axis.
+    qreal least = kMinPlotLines * QFontMetricsF(font()).height();
+    for (QChartView *v : views_) {
+        const QValueAxis *y = axis(v, Qt::Vertical);
+        least = std::max({least, kMinPlotLines * QFontMetricsF(y->labelsFont()).height(),
+                          QFontMetricsF(y->titleFont()).horizontalAdvance(y->titleText()) + 8});
+    }
+    return std::ceil(least);
+}
+
 void SimulationWindow::layoutTraces()
 {
     if (views_.isEmpty() || laying_)
@@ -1022,7 +1051,8 @@ void SimulationWindow::layoutTraces()
     };
     QList<Room> rooms;
     qreal left = 0, right = 0, top = 0;
-    qreal plot = std::max(kMinPlotHeight, available / qreal(n) - 40);
+    const qreal lowest = minPlotHeight();
+    qreal plot = std::max(lowest, available / qreal(n) - 40);
     for (int pass = 0; pass < 2; ++pass) {
         setValueTicks(plot);
         setTimeTicks();
@@ -1054,7 +1084,7 @@ void SimulationWindow::layoutTraces()
         qreal frames = 0;
         for (const Room &r : std::as_const(rooms))
             frames += 2 * kChartMargin + top + r.bottom;
-        plot = std::max(kMinPlotHeight, std::floor((available - frames) / qreal(n)));
+        plot = std::max(lowest, std::floor((available - frames) / qreal(n)));
     }
     // Every plot area from `left` to `width - right`, `plot` high, `top` under its chart's edge.
     int y = 0, least = 0;
@@ -1068,7 +1098,7 @@ void SimulationWindow::layoutTraces()
         views_[i]->setGeometry(0, y, width, height);
         chart->layout()->activate();
         y += height;
-        least += int(std::ceil(2 * kChartMargin + top + kMinPlotHeight + r.bottom));
+        least += int(std::ceil(2 * kChartMargin + top + lowest + r.bottom));
     }
     // The column is never lower than the traces at their lowest: the scroll area scrolls then.
     if (charts_->minimumHeight() != least)
@@ -1088,6 +1118,7 @@ void SimulationWindow::showLog()
     QDialog dialog(this);
     dialog.setWindowTitle(QStringLiteral("Журнал ngspice"));
     dialog.resize(760, 520);
+    fitDialog(&dialog);
     auto *text = new QPlainTextEdit(quotedOutput(log_, kLogLines, kLogWidth));
     text->setReadOnly(true);
     text->setFont(QFontDatabase::systemFont(QFontDatabase::FixedFont));

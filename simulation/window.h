@@ -112,6 +112,8 @@ private:
     // Lays the traces out so that every plot area has the same left and right
     // edges and the same height, whatever their labels need.
     void layoutTraces();
+    // The least height of a trace's plot area.
+    qreal minPlotHeight() const;
     void setTimeTicks();
     void setValueTicks(double plotHeight);
     // The traces, or in their place `instead`, when it is not empty.
