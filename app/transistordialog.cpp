@@ -160,7 +160,7 @@ TransistorDialog::TransistorDialog(const catalogue::Catalogue &catalogue, const 
         table_->selectRow(0);
     table_->resizeColumnsToContents();
     table_->horizontalHeader()->setStretchLastSection(true);
-    layout->addWidget(table_, 1);
+    layout->addWidget(table_, 3);
 
     auto *legend = new QLabel(QStringLiteral("Курсивом — величины из вторичных источников (веб-страница, магазин, "
                                              "перевод); источник каждой величины — в подсказке к ней."),
@@ -198,15 +198,17 @@ TransistorDialog::TransistorDialog(const catalogue::Catalogue &catalogue, const 
     details_->setTextFormat(Qt::PlainText);
     details_->setWordWrap(true);
     details_->setAlignment(Qt::AlignLeft | Qt::AlignTop);
-    // A part's details may run to many lines: they scroll rather than push the
-    // buttons off a small screen.
+    // A part's details may run to many lines: they take two fifths of the
+    // height the list and they share, and scroll there, rather than push the
+    // list or the buttons off a small screen.
     auto *detailsArea = new QScrollArea(this);
     detailsArea->setObjectName(QStringLiteral("detailsArea"));
     detailsArea->setWidgetResizable(true);
     detailsArea->setFrameShape(QFrame::NoFrame);
     detailsArea->setWidget(details_);
     detailsArea->setMinimumHeight(details_->fontMetrics().lineSpacing() * 4);
-    layout->addWidget(detailsArea);
+    detailsArea->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Ignored);
+    layout->addWidget(detailsArea, 2);
 
     auto *buttons = new QDialogButtonBox(this);
     QPushButton *ok = buttons->addButton(QStringLiteral("Выбрать"), QDialogButtonBox::AcceptRole);

@@ -201,6 +201,7 @@ SpreadWindow::SpreadWindow(QWidget *calculator) : QWidget(calculator, Qt::Window
     form->addRow(QStringLiteral("Процессов &ngspice одновременно:"), parallel_);
 
     auto *defaults = new QPushButton(QStringLiteral("По &умолчанию"));
+    defaults->setObjectName(QStringLiteral("defaults"));
     connect(defaults, &QPushButton::clicked, this, [this] { showSettings(defaults_); });
     worstCase_ = new QPushButton(QStringLiteral("&Наихудший случай"));
     worstCase_->setObjectName(QStringLiteral("worstCase"));
@@ -213,7 +214,8 @@ SpreadWindow::SpreadWindow(QWidget *calculator) : QWidget(calculator, Qt::Window
                                            "условиях и на краях диапазона температуры и питания"));
     connect(worstCase_, &QPushButton::clicked, this, [this] { start(true); });
     connect(monteCarlo_, &QPushButton::clicked, this, [this] { start(false); });
-    auto *startRow = new QVBoxLayout;
+    // Under the settings and outside their scroll area: in sight on any screen.
+    auto *startRow = new QHBoxLayout;
     startRow->addWidget(worstCase_);
     startRow->addWidget(monteCarlo_);
     startRow->addWidget(defaults);
@@ -222,7 +224,6 @@ SpreadWindow::SpreadWindow(QWidget *calculator) : QWidget(calculator, Qt::Window
     auto *top = new QHBoxLayout;
     top->addWidget(settings, 3);
     top->addWidget(runsBox, 2);
-    top->addLayout(startRow);
 
     progress_ = new QProgressBar;
     progress_->setObjectName(QStringLiteral("progress"));
@@ -339,6 +340,7 @@ SpreadWindow::SpreadWindow(QWidget *calculator) : QWidget(calculator, Qt::Window
 
     auto *layout = new QVBoxLayout(this);
     layout->addWidget(scroll, 1);
+    layout->addLayout(startRow);
     layout->addLayout(progressRow);
     layout->addLayout(buttons);
 }
