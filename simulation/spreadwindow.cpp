@@ -31,6 +31,7 @@
 #include <QProgressBar>
 #include <QPushButton>
 #include <QScrollArea>
+#include <QScrollBar>
 #include <QShortcut>
 #include <QSpinBox>
 #include <QStandardPaths>
@@ -221,9 +222,9 @@ SpreadWindow::SpreadWindow(QWidget *calculator) : QWidget(calculator, Qt::Window
     startRow->addWidget(defaults);
     startRow->addStretch();
 
-    auto *top = new QHBoxLayout;
-    top->addWidget(settings, 3);
-    top->addWidget(runsBox, 2);
+    settingsRow_ = new QBoxLayout(QBoxLayout::LeftToRight);
+    settingsRow_->addWidget(settings, 3);
+    settingsRow_->addWidget(runsBox, 2);
 
     progress_ = new QProgressBar;
     progress_->setObjectName(QStringLiteral("progress"));
@@ -302,14 +303,14 @@ SpreadWindow::SpreadWindow(QWidget *calculator) : QWidget(calculator, Qt::Window
     resultsLayout->addWidget(worstTitle);
     resultsLayout->addWidget(worst_);
 
-    auto *scroll = new QScrollArea;
+    auto *scroll = scroll_ = new QScrollArea;
     scroll->setWidgetResizable(true);
     scroll->setFrameShape(QFrame::NoFrame);
     auto *inside = new QWidget;
     auto *insideLayout = new QVBoxLayout(inside);
     insideLayout->addLayout(valuesRow);
     insideLayout->addWidget(notes_);
-    insideLayout->addLayout(top);
+    insideLayout->addLayout(settingsRow_);
     insideLayout->addWidget(results_, 1);
     scroll->setWidget(inside);
 
@@ -346,6 +347,19 @@ SpreadWindow::SpreadWindow(QWidget *calculator) : QWidget(calculator, Qt::Window
 }
 
 SpreadWindow::~SpreadWindow() = default;
+
+void SpreadWindow::resizeEvent(QResizeEvent *event)
+{
+    QWidget::resizeEvent(event);
+    // Side by side the groups would be wider than the window: one above the other, so nothing scrolls sideways.
+    int wide = settingsRow_->spacing();
+    for (int i = 0; i < settingsRow_->count(); ++i)
+        wide += settingsRow_->itemAt(i)->widget()->minimumSizeHint().width();
+    const QMargins around = scroll_->widget()->layout()->contentsMargins();
+    const int room = width() - layout()->contentsMargins().left() - layout()->contentsMargins().right() -
+                     around.left() - around.right() - scroll_->verticalScrollBar()->sizeHint().width();
+    settingsRow_->setDirection(wide <= room ? QBoxLayout::LeftToRight : QBoxLayout::TopToBottom);
+}
 
 bool SpreadWindow::busy() const
 {

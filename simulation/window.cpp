@@ -146,6 +146,7 @@ namespace {
 constexpr qreal kMinPlotLines = 3;
 // The table shows this many rows, or all it has, before the traces grow past their least height.
 constexpr int kTableRows = 8;
+constexpr int kFewRows = 4; // fewer, where the traces could not keep their least height beside eight
 constexpr int kMinPlotWidth = 420;   // below this the table goes under the traces
 constexpr int kNarrowestNames = 120; // the table's first column, its names wrapped
 constexpr qreal kChartMargin = 4;
@@ -439,6 +440,7 @@ SimulationWindow::SimulationWindow(QWidget *calculator) : QWidget(calculator, Qt
     splitter_->addWidget(side_);
     splitter_->setStretchFactor(0, 1);
     splitter_->setStretchFactor(1, 0);
+    splitter_->installEventFilter(this);
 
     status_ = new QLabel;
     status_->setObjectName(QStringLiteral("status"));
@@ -828,9 +830,10 @@ void SimulationWindow::arrangePanes(bool force)
     const int squeeze = wide ? 0 : std::clamp(whole - total, 0, std::max(0, names - kNarrowestNames));
     const int need = whole - squeeze;
     const Qt::Orientation orientation = wide ? Qt::Horizontal : Qt::Vertical;
-    if (!force && orientation == splitter_->orientation() && need == paneWidth_)
+    if (!force && orientation == splitter_->orientation() && need == paneWidth_ && splitter_->height() == paneHeight_)
         return;
     paneWidth_ = need;
+    paneHeight_ = splitter_->height();
     splitter_->setOrientation(orientation);
     table_->setColumnWidth(0, names - squeeze);
     table_->setWordWrap(squeeze > 0);
@@ -848,9 +851,9 @@ void SimulationWindow::arrangePanes(bool force)
     } else {
         // The table and the model's words under the traces: as high as all
         // the rows where the traces keep their least height; else the traces
-        // at their least and the table the rest, with its first rows at least;
-        // where even that is more than there is, the two share the height in
-        // proportion to what they need.
+        // at their least and the table the rest, with its first rows or at
+        // least a few; where even that is more than there is, the two share
+        // the height in proportion to what they need.
         const int height = splitter_->height() - splitter_->handleWidth();
         const int modelHeight = model_->heightForWidth(besideTable ? total - need : total);
         const auto sideFor = [&](int rows) {
@@ -863,10 +866,11 @@ void SimulationWindow::arrangePanes(bool force)
         };
         const int all = sideFor(table_->rowCount());
         const int first = sideFor(std::min(table_->rowCount(), kTableRows));
+        const int few = sideFor(std::min(table_->rowCount(), kFewRows));
         const int traces = charts_->minimumHeight() + timeStrip_->sizeHint().height();
-        const int sideHeight = height >= traces + all     ? all
-                               : height >= traces + first ? height - traces
-                                                          : int(qint64(height) * first / std::max(1, traces + first));
+        const int sideHeight = height >= traces + all   ? all
+                               : height >= traces + few ? std::min(height - traces, std::max(first, height * 9 / 20))
+                                                        : int(qint64(height) * first / std::max(1, traces + first));
         splitter_->setSizes({height - sideHeight, sideHeight});
     }
 }
@@ -875,6 +879,15 @@ void SimulationWindow::resizeEvent(QResizeEvent *event)
 {
     QWidget::resizeEvent(event);
     arrangePanes(false);
+}
+
+bool SimulationWindow::eventFilter(QObject *watched, QEvent *event)
+{
+    // The verdict and the status take more lines or fewer as their texts
+    // change: the height left for the panes is shared anew.
+    if (watched == splitter_ && event->type() == QEvent::Resize)
+        arrangePanes(false);
+    return QWidget::eventFilter(watched, event);
 }
 
 void SimulationWindow::plot()

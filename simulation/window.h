@@ -86,6 +86,7 @@ signals:
 protected:
     void closeEvent(QCloseEvent *event) override;
     void resizeEvent(QResizeEvent *event) override;
+    bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
     enum class Tone { Neutral, Good, Bad };
@@ -160,7 +161,8 @@ private:
     QProgressBar *progress_;
     QPushButton *run_, *cancel_, *log_button_, *saveNetlist_, *saveCsv_, *savePicture_, *wholePlot_;
     bool laying_ = false;
-    int paneWidth_ = -1; // the table's width the panes were last arranged for
+    int paneWidth_ = -1;  // the table's width the panes were last arranged for
+    int paneHeight_ = -1; // and the splitter's height
 };
 
 } // namespace korvant::sim

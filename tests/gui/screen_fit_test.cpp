@@ -121,8 +121,9 @@ private slots:
         w->hide();
     }
 
-    // A title the frame can show whole beside its buttons, in the opening width
-    // (the title bar's font taken as the window's own, bold).
+    // A title the frame can show whole beside its buttons, at the window's
+    // design width (the title bar's font taken as the window's own, bold). A
+    // screen narrower than that cuts it as it must.
     void titlesFitTheirWindows_data() { windows_data(); }
     void titlesFitTheirWindows()
     {
@@ -130,6 +131,8 @@ private slots:
         QWidget *w = program->windows().find(form);
         showWindow(w);
         QVERIFY(QTest::qWaitForWindowExposed(w, test::kPatience));
+        if (w->width() < designSizes.value(form).width())
+            QSKIP("the screen is narrower than the window");
         QFont font = QApplication::font();
         font.setBold(true);
         const QFontMetrics fm(font);
