@@ -6,6 +6,7 @@
 #include "core/files.h"
 #include "core/keptresults.h"
 #include "ui/picker.h"
+#include "ui/placement.h"
 #include "ui/stepwindow.h"
 
 #include <QAction>
@@ -71,6 +72,7 @@ public:
         layout->addWidget(table_, 1);
         layout->addWidget(buttons);
         resize(980, 560);
+        fitDialog(this);
         refresh();
     }
 

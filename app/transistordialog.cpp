@@ -4,6 +4,7 @@
 #include "core/numbers.h"
 #include "core/sim/part.h"
 #include "ui/messagebox.h"
+#include "ui/placement.h"
 #include "ui/stepwindow.h"
 
 #include <QDialogButtonBox>
@@ -12,6 +13,7 @@
 #include <QLineEdit>
 #include <QMap>
 #include <QPushButton>
+#include <QScrollArea>
 #include <QSet>
 #include <QTableWidget>
 #include <QVBoxLayout>
@@ -158,7 +160,7 @@ TransistorDialog::TransistorDialog(const catalogue::Catalogue &catalogue, const 
         table_->selectRow(0);
     table_->resizeColumnsToContents();
     table_->horizontalHeader()->setStretchLastSection(true);
-    layout->addWidget(table_, 1);
+    layout->addWidget(table_, 3);
 
     auto *legend = new QLabel(QStringLiteral("Курсивом — величины из вторичных источников (веб-страница, магазин, "
                                              "перевод); источник каждой величины — в подсказке к ней."),
@@ -195,8 +197,18 @@ TransistorDialog::TransistorDialog(const catalogue::Catalogue &catalogue, const 
     details_->setObjectName(QStringLiteral("details"));
     details_->setTextFormat(Qt::PlainText);
     details_->setWordWrap(true);
-    details_->setMinimumHeight(details_->fontMetrics().lineSpacing() * 4);
-    layout->addWidget(details_);
+    details_->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+    // A part's details may run to many lines: they take two fifths of the
+    // height the list and they share, and scroll there, rather than push the
+    // list or the buttons off a small screen.
+    auto *detailsArea = new QScrollArea(this);
+    detailsArea->setObjectName(QStringLiteral("detailsArea"));
+    detailsArea->setWidgetResizable(true);
+    detailsArea->setFrameShape(QFrame::NoFrame);
+    detailsArea->setWidget(details_);
+    detailsArea->setMinimumHeight(details_->fontMetrics().lineSpacing() * 4);
+    detailsArea->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Ignored);
+    layout->addWidget(detailsArea, 2);
 
     auto *buttons = new QDialogButtonBox(this);
     QPushButton *ok = buttons->addButton(QStringLiteral("Выбрать"), QDialogButtonBox::AcceptRole);
@@ -217,6 +229,7 @@ TransistorDialog::TransistorDialog(const catalogue::Catalogue &catalogue, const 
     connect(table_, &QTableWidget::itemSelectionChanged, this, &TransistorDialog::showDetails);
     showDetails();
     resize(table_->horizontalHeader()->length() + 60, 560);
+    fitDialog(this);
 }
 
 int TransistorDialog::selectedRow() const

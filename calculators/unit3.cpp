@@ -6,7 +6,9 @@ namespace korvant {
 
 namespace {
 const Control kForm3[] = {
-    {Kind::Picture, "Image1", 0, 0, 369, 497, ":/pictures/timing.jpg", -1,
+    // The window's title is short enough for its frame; what the diagrams show is said here.
+    {Kind::Text, "Label1", 8, 4, 361, 20, "Напряжения на базах и коллекторах транзисторов"},
+    {Kind::Picture, "Image1", 0, 28, 369, 497, ":/pictures/timing.jpg", -1,
      "Временные диаграммы напряжений на базах и коллекторах транзисторов мультивибратора"},
 };
 } // namespace
@@ -14,7 +16,7 @@ const Control kForm3[] = {
 TForm3::TForm3(QWidget *parent) : QWidget(parent)
 {
     setObjectName(QStringLiteral("Form3"));
-    setupFrame(this, QStringLiteral("Временные диаграммы напряжений мультивибратора"), QSize(388, 537));
+    setupFrame(this, QStringLiteral("Временные диаграммы"), QSize(388, 565));
     auto *content = new QWidget;
     content->setObjectName(QStringLiteral("content"));
     controls_ = Controls(content, kForm3);

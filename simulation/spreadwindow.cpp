@@ -31,6 +31,7 @@
 #include <QProgressBar>
 #include <QPushButton>
 #include <QScrollArea>
+#include <QScrollBar>
 #include <QShortcut>
 #include <QSpinBox>
 #include <QSvgGenerator>
@@ -200,6 +201,7 @@ SpreadWindow::SpreadWindow(QWidget *calculator) : QWidget(calculator, Qt::Window
     form->addRow(QStringLiteral("Процессов &ngspice одновременно:"), parallel_);
 
     auto *defaults = new QPushButton(QStringLiteral("По &умолчанию"));
+    defaults->setObjectName(QStringLiteral("defaults"));
     connect(defaults, &QPushButton::clicked, this, [this] { showSettings(defaults_); });
     worstCase_ = new QPushButton(QStringLiteral("&Наихудший случай"));
     worstCase_->setObjectName(QStringLiteral("worstCase"));
@@ -212,16 +214,16 @@ SpreadWindow::SpreadWindow(QWidget *calculator) : QWidget(calculator, Qt::Window
                                            "условиях и на краях диапазона температуры и питания"));
     connect(worstCase_, &QPushButton::clicked, this, [this] { start(true); });
     connect(monteCarlo_, &QPushButton::clicked, this, [this] { start(false); });
-    auto *startRow = new QVBoxLayout;
+    // Under the settings and outside their scroll area: in sight on any screen.
+    auto *startRow = new QHBoxLayout;
     startRow->addWidget(worstCase_);
     startRow->addWidget(monteCarlo_);
     startRow->addWidget(defaults);
     startRow->addStretch();
 
-    auto *top = new QHBoxLayout;
-    top->addWidget(settings, 3);
-    top->addWidget(runsBox, 2);
-    top->addLayout(startRow);
+    settingsRow_ = new QBoxLayout(QBoxLayout::LeftToRight);
+    settingsRow_->addWidget(settings, 3);
+    settingsRow_->addWidget(runsBox, 2);
 
     progress_ = new QProgressBar;
     progress_->setObjectName(QStringLiteral("progress"));
@@ -300,14 +302,14 @@ SpreadWindow::SpreadWindow(QWidget *calculator) : QWidget(calculator, Qt::Window
     resultsLayout->addWidget(worstTitle);
     resultsLayout->addWidget(worst_);
 
-    auto *scroll = new QScrollArea;
+    auto *scroll = scroll_ = new QScrollArea;
     scroll->setWidgetResizable(true);
     scroll->setFrameShape(QFrame::NoFrame);
     auto *inside = new QWidget;
     auto *insideLayout = new QVBoxLayout(inside);
     insideLayout->addLayout(valuesRow);
     insideLayout->addWidget(notes_);
-    insideLayout->addLayout(top);
+    insideLayout->addLayout(settingsRow_);
     insideLayout->addWidget(results_, 1);
     scroll->setWidget(inside);
 
@@ -338,11 +340,25 @@ SpreadWindow::SpreadWindow(QWidget *calculator) : QWidget(calculator, Qt::Window
 
     auto *layout = new QVBoxLayout(this);
     layout->addWidget(scroll, 1);
+    layout->addLayout(startRow);
     layout->addLayout(progressRow);
     layout->addLayout(buttons);
 }
 
 SpreadWindow::~SpreadWindow() = default;
+
+void SpreadWindow::resizeEvent(QResizeEvent *event)
+{
+    QWidget::resizeEvent(event);
+    // Side by side the groups would be wider than the window: one above the other, so nothing scrolls sideways.
+    int wide = settingsRow_->spacing();
+    for (int i = 0; i < settingsRow_->count(); ++i)
+        wide += settingsRow_->itemAt(i)->widget()->minimumSizeHint().width();
+    const QMargins around = scroll_->widget()->layout()->contentsMargins();
+    const int room = width() - layout()->contentsMargins().left() - layout()->contentsMargins().right() -
+                     around.left() - around.right() - scroll_->verticalScrollBar()->sizeHint().width();
+    settingsRow_->setDirection(wide <= room ? QBoxLayout::LeftToRight : QBoxLayout::TopToBottom);
+}
 
 bool SpreadWindow::busy() const
 {

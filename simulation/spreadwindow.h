@@ -15,6 +15,7 @@
 
 #include <memory>
 
+class QBoxLayout;
 class QCheckBox;
 class QComboBox;
 class QGridLayout;
@@ -22,6 +23,7 @@ class QLabel;
 class QLineEdit;
 class QProgressBar;
 class QPushButton;
+class QScrollArea;
 class QSpinBox;
 class QTableWidget;
 class QChartView;
@@ -57,6 +59,7 @@ signals:
 
 protected:
     void closeEvent(QCloseEvent *event) override;
+    void resizeEvent(QResizeEvent *event) override;
 
 private:
     void showSettings(const SpreadSettings &s);
@@ -97,6 +100,8 @@ private:
     QTableWidget *summary_, *worst_;
     QWidget *results_;
     QGridLayout *charts_;
+    QBoxLayout *settingsRow_; // the two groups of settings: side by side, or one above the other where narrow
+    QScrollArea *scroll_;
     QList<QChartView *> histograms_;
 };
 

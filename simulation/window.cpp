@@ -7,6 +7,7 @@
 #include "core/sim/parts.h"
 
 #include "ui/messagebox.h"
+#include "ui/placement.h"
 
 #include <QApplication>
 #include <QBuffer>
@@ -139,7 +140,12 @@ private:
 
 namespace {
 
-constexpr qreal kMinPlotHeight = 64; // a trace's plot area is never lower: the traces scroll instead
+// A trace's plot area is never lower than this many lines of its labels (room
+// for two value labels): the traces scroll instead.
+constexpr qreal kMinPlotLines = 3;
+// The table shows this many rows, or all it has, before the traces grow past their least height.
+constexpr int kTableRows = 8;
+constexpr int kFewRows = 4; // fewer, where the traces could not keep their least height beside eight
 constexpr int kMinPlotWidth = 420;   // below this the table goes under the traces
 constexpr int kNarrowestNames = 120; // the table's first column, its names wrapped
 constexpr qreal kChartMargin = 4;
@@ -433,6 +439,7 @@ SimulationWindow::SimulationWindow(QWidget *calculator) : QWidget(calculator, Qt
     splitter_->addWidget(side_);
     splitter_->setStretchFactor(0, 1);
     splitter_->setStretchFactor(1, 0);
+    splitter_->installEventFilter(this);
 
     status_ = new QLabel;
     status_->setObjectName(QStringLiteral("status"));
@@ -826,9 +833,10 @@ void SimulationWindow::arrangePanes(bool force)
     const int squeeze = wide ? 0 : std::clamp(whole - total, 0, std::max(0, names - kNarrowestNames));
     const int need = whole - squeeze;
     const Qt::Orientation orientation = wide ? Qt::Horizontal : Qt::Vertical;
-    if (!force && orientation == splitter_->orientation() && need == paneWidth_)
+    if (!force && orientation == splitter_->orientation() && need == paneWidth_ && splitter_->height() == paneHeight_)
         return;
     paneWidth_ = need;
+    paneHeight_ = splitter_->height();
     splitter_->setOrientation(orientation);
     table_->setColumnWidth(0, names - squeeze);
     table_->setWordWrap(squeeze > 0);
@@ -844,15 +852,28 @@ void SimulationWindow::arrangePanes(bool force)
     if (wide) {
         splitter_->setSizes({total - need, need});
     } else {
-        const int height = splitter_->height();
-        int rowsHeight = table_->horizontalHeader()->sizeHint().height() + 2 * table_->frameWidth();
-        for (int r = 0; r < table_->rowCount(); ++r)
-            rowsHeight += table_->rowHeight(r);
-        if (need > total)
-            rowsHeight += table_->horizontalScrollBar()->sizeHint().height();
+        // The table and the model's words under the traces: as high as all
+        // the rows where the traces keep their least height; else the traces
+        // at their least and the table the rest, with its first rows or at
+        // least a few; where even that is more than there is, the two share
+        // the height in proportion to what they need.
+        const int height = splitter_->height() - splitter_->handleWidth();
         const int modelHeight = model_->heightForWidth(besideTable ? total - need : total);
-        const int sideHeight = std::min(besideTable ? std::max(rowsHeight, modelHeight) : rowsHeight + modelHeight + 6,
-                                        height * 9 / 20);
+        const auto sideFor = [&](int rows) {
+            int h = table_->horizontalHeader()->sizeHint().height() + 2 * table_->frameWidth();
+            for (int r = 0; r < rows; ++r)
+                h += table_->rowHeight(r);
+            if (need > total)
+                h += table_->horizontalScrollBar()->sizeHint().height();
+            return besideTable ? std::max(h, modelHeight) : h + modelHeight + sideLayout->spacing();
+        };
+        const int all = sideFor(table_->rowCount());
+        const int first = sideFor(std::min(table_->rowCount(), kTableRows));
+        const int few = sideFor(std::min(table_->rowCount(), kFewRows));
+        const int traces = charts_->minimumHeight() + timeStrip_->sizeHint().height();
+        const int sideHeight = height >= traces + all   ? all
+                               : height >= traces + few ? std::min(height - traces, std::max(first, height * 9 / 20))
+                                                        : int(qint64(height) * first / std::max(1, traces + first));
         splitter_->setSizes({height - sideHeight, sideHeight});
     }
 }
@@ -861,6 +882,15 @@ void SimulationWindow::resizeEvent(QResizeEvent *event)
 {
     QWidget::resizeEvent(event);
     arrangePanes(false);
+}
+
+bool SimulationWindow::eventFilter(QObject *watched, QEvent *event)
+{
+    // The verdict and the status take more lines or fewer as their texts
+    // change: the height left for the panes is shared anew.
+    if (watched == splitter_ && event->type() == QEvent::Resize)
+        arrangePanes(false);
+    return QWidget::eventFilter(watched, event);
 }
 
 void SimulationWindow::plot()
@@ -1009,6 +1039,18 @@ void SimulationWindow::setValueTicks(double plotHeight)
     }
 }
 
+qreal SimulationWindow::minPlotHeight() const
+{
+    // Two value labels, and the trace's name whole along its axis.
+    qreal least = kMinPlotLines * QFontMetricsF(font()).height();
+    for (QChartView *v : views_) {
+        const QValueAxis *y = axis(v, Qt::Vertical);
+        least = std::max({least, kMinPlotLines * QFontMetricsF(y->labelsFont()).height(),
+                          QFontMetricsF(y->titleFont()).horizontalAdvance(y->titleText()) + 8});
+    }
+    return std::ceil(least);
+}
+
 void SimulationWindow::layoutTraces()
 {
     if (views_.isEmpty() || laying_)
@@ -1025,7 +1067,8 @@ void SimulationWindow::layoutTraces()
     };
     QList<Room> rooms;
     qreal left = 0, right = 0, top = 0;
-    qreal plot = std::max(kMinPlotHeight, available / qreal(n) - 40);
+    const qreal lowest = minPlotHeight();
+    qreal plot = std::max(lowest, available / qreal(n) - 40);
     for (int pass = 0; pass < 2; ++pass) {
         setValueTicks(plot);
         setTimeTicks();
@@ -1057,7 +1100,7 @@ void SimulationWindow::layoutTraces()
         qreal frames = 0;
         for (const Room &r : std::as_const(rooms))
             frames += 2 * kChartMargin + top + r.bottom;
-        plot = std::max(kMinPlotHeight, std::floor((available - frames) / qreal(n)));
+        plot = std::max(lowest, std::floor((available - frames) / qreal(n)));
     }
     // Every plot area from `left` to `width - right`, `plot` high, `top` under its chart's edge.
     int y = 0, least = 0;
@@ -1071,7 +1114,7 @@ void SimulationWindow::layoutTraces()
         views_[i]->setGeometry(0, y, width, height);
         chart->layout()->activate();
         y += height;
-        least += int(std::ceil(2 * kChartMargin + top + kMinPlotHeight + r.bottom));
+        least += int(std::ceil(2 * kChartMargin + top + lowest + r.bottom));
     }
     // The column is never lower than the traces at their lowest: the scroll area scrolls then.
     if (charts_->minimumHeight() != least)
@@ -1091,6 +1134,7 @@ void SimulationWindow::showLog()
     QDialog dialog(this);
     dialog.setWindowTitle(QStringLiteral("Журнал ngspice"));
     dialog.resize(760, 520);
+    fitDialog(&dialog);
     auto *text = new QPlainTextEdit(quotedOutput(log_, kLogLines, kLogWidth));
     text->setReadOnly(true);
     text->setFont(QFontDatabase::systemFont(QFontDatabase::FixedFont));

@@ -86,6 +86,7 @@ signals:
 protected:
     void closeEvent(QCloseEvent *event) override;
     void resizeEvent(QResizeEvent *event) override;
+    bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
     enum class Tone { Neutral, Good, Bad };
@@ -112,6 +113,8 @@ private:
     // Lays the traces out so that every plot area has the same left and right
     // edges and the same height, whatever their labels need.
     void layoutTraces();
+    // The least height of a trace's plot area.
+    qreal minPlotHeight() const;
     void setTimeTicks();
     void setValueTicks(double plotHeight);
     // The traces, or in their place `instead`, when it is not empty.
@@ -158,7 +161,8 @@ private:
     QProgressBar *progress_;
     QPushButton *run_, *cancel_, *log_button_, *saveNetlist_, *saveCsv_, *savePicture_, *wholePlot_;
     bool laying_ = false;
-    int paneWidth_ = -1; // the table's width the panes were last arranged for
+    int paneWidth_ = -1;  // the table's width the panes were last arranged for
+    int paneHeight_ = -1; // and the splitter's height
 };
 
 } // namespace korvant::sim

@@ -35,4 +35,11 @@ void showWindow(QWidget *window)
     window->activateWindow();
 }
 
+void fitDialog(QWidget *dialog)
+{
+    const QWidget *owner = dialog->parentWidget() ? dialog->parentWidget()->window() : nullptr;
+    if (const QScreen *screen = owner ? owner->screen() : dialog->screen())
+        dialog->resize((dialog->size() + kFrame).boundedTo(screen->availableGeometry().size()) - kFrame);
+}
+
 } // namespace korvant

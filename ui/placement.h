@@ -24,4 +24,9 @@ QRect openingFrame(QSize clientSize, const QRect &available);
 // front when already visible.
 void showWindow(QWidget *window);
 
+// Shrinks a dialog about to open to the available area of the screen its
+// owner is on (else its own), frame included, where its size would not fit.
+// Qt places it over its owner and within that area when it shows.
+void fitDialog(QWidget *dialog);
+
 } // namespace korvant

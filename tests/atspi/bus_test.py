@@ -361,7 +361,7 @@ def main():
                 check(find(calculator, pyatspi.ROLE_IMAGE, picture) is not None, "no picture «%s»" % picture)
                 all_named(calculator, opener_name)
         press(find(form, pyatspi.ROLE_PUSH_BUTTON, "График"))
-        timing = wait_for(lambda: window(app, "Временные диаграммы напряжений мультивибратора"))
+        timing = wait_for(lambda: window(app, "Временные диаграммы"))
         if check(timing is not None, "the timing window did not open"):
             all_named(timing, "timing window")
             check(find(timing, pyatspi.ROLE_IMAGE,

@@ -2,11 +2,13 @@
 // where the screen's available area holds it, else shrunk to that area, and
 // its scroll bars reach every control. CTest runs this on several virtual
 // screens and at scale factor 2 (tests/CMakeLists.txt).
-#include "tests/patience.h"
+#include "tests/gui/testutil.h"
 #include "ui/formbuilder.h"
 #include "app/windows.h"
 
+#include <QAction>
 #include <QApplication>
+#include <QDialog>
 #include <QScreen>
 #include <QScrollArea>
 #include <QTest>
@@ -117,6 +119,67 @@ private slots:
                                     .arg(seen.width()).arg(seen.height())));
         }
         w->hide();
+    }
+
+    // A title the frame can show whole beside its buttons, at the window's
+    // design width (the title bar's font taken as the window's own, bold). A
+    // screen narrower than that cuts it as it must.
+    void titlesFitTheirWindows_data() { windows_data(); }
+    void titlesFitTheirWindows()
+    {
+        QFETCH(QString, form);
+        QWidget *w = program->windows().find(form);
+        showWindow(w);
+        QVERIFY(QTest::qWaitForWindowExposed(w, test::kPatience));
+        if (w->width() < designSizes.value(form).width())
+            QSKIP("the screen is narrower than the window");
+        QFont font = QApplication::font();
+        font.setBold(true);
+        const QFontMetrics fm(font);
+        const int buttons = 3 * 2 * fm.height(); // minimise, maximise, close
+        QVERIFY2(fm.horizontalAdvance(w->windowTitle()) + buttons <= w->frameGeometry().width(),
+                 qPrintable(QStringLiteral("«%1» in %2").arg(w->windowTitle()).arg(w->frameGeometry().width())));
+        w->hide();
+    }
+
+    // The calculators' dialogs open inside the screen, their buttons whole and
+    // in sight without scrolling: the parts list, the transistor choice.
+    void dialogsFitTheScreen_data()
+    {
+        QTest::addColumn<QString>("action");
+        QTest::newRow("parts list") << "actionPartList";
+        QTest::newRow("transistor choice") << "actionChooseTransistor";
+    }
+    void dialogsFitTheScreen()
+    {
+        QFETCH(QString, action);
+        StepWindow *calculator = test::runScript(program->windows(), test::workedExample(QStringLiteral("astable")));
+        QVERIFY(calculator);
+        showWindow(calculator);
+        QVERIFY(QTest::qWaitForWindowExposed(calculator, test::kPatience));
+        auto *open = calculator->findChild<QAction *>(action);
+        QVERIFY(open);
+        QString where;
+        QStringList problems{QStringLiteral("no dialog")};
+        QTimer::singleShot(0, calculator, [&] {
+            auto *dialog = qobject_cast<QDialog *>(QApplication::activeModalWidget());
+            if (!dialog || !QTest::qWaitForWindowExposed(dialog, test::kPatience))
+                return;
+            QVERIFY(test::runPendingEvents()); // the tables lay their rows out
+            const QRect available = dialog->screen()->availableGeometry();
+            const QRect frame = dialog->frameGeometry();
+            where = QStringLiteral("%1 at %2,%3 %4x%5 in %6x%7")
+                        .arg(dialog->objectName()).arg(frame.x()).arg(frame.y()).arg(frame.width()).arg(frame.height())
+                        .arg(available.width()).arg(available.height());
+            problems = test::unreachableButtons(dialog);
+            if (!available.contains(frame))
+                problems << QStringLiteral("outside the screen");
+            dialog->reject();
+        });
+        open->trigger();
+        qInfo("%s", qPrintable(where));
+        QVERIFY2(problems.isEmpty(), qPrintable(where + QStringLiteral(": ") + problems.join(QStringLiteral("; "))));
+        calculator->hide();
     }
 };
 

@@ -72,7 +72,7 @@ private slots:
         const Windows &w = program.windows();
         QCOMPARE(w.Form1->windowTitle(), QStringLiteral("Korvant"));
         QCOMPARE(w.Form2->windowTitle(), QStringLiteral("Автоколебательный мультивибратор"));
-        QCOMPARE(w.Form3->windowTitle(), QStringLiteral("Временные диаграммы напряжений мультивибратора"));
+        QCOMPARE(w.Form3->windowTitle(), QStringLiteral("Временные диаграммы"));
         QCOMPARE(w.Form4->windowTitle(), QStringLiteral("Автоколебательный мультивибратор с управляемым смещением "));
         QCOMPARE(w.Form5->windowTitle(), QStringLiteral("Ждущий мультивибратор"));
         QCOMPARE(w.Form6->windowTitle(), QStringLiteral("Ждущий мультивибратор с эмиттерным повторителем"));

@@ -9,7 +9,9 @@
 
 #include "app/document.h"
 #include "app/simmenu.h"
+#include "app/spreadmenu.h"
 #include "app/windows.h"
+#include "simulation/spreadwindow.h"
 #include "simulation/window.h"
 #include "ui/formbuilder.h"
 
@@ -21,6 +23,8 @@
 #include <QHeaderView>
 #include <QLabel>
 #include <QScreen>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QSvgRenderer>
 #include <QTableWidget>
 #include <QTemporaryDir>
@@ -37,6 +41,11 @@ namespace {
 View *makeView(QWidget *calculator)
 {
     return new SimulationWindow(calculator);
+}
+
+SpreadView *makeSpreadView(QWidget *calculator)
+{
+    return new SpreadWindow(calculator);
 }
 
 QValueAxis *axisOf(QChartView *view, Qt::Orientation o)
@@ -172,6 +181,7 @@ private slots:
             QSKIP("ngspice is not installed");
         initApplication();
         setViewFactory(&makeView);
+        setSpreadViewFactory(&makeSpreadView);
         program = std::make_unique<Program>();
         const QScreen *screen = QGuiApplication::primaryScreen();
         qInfo("screen %dx%d, available %dx%d, scale %g", screen->size().width(), screen->size().height(),
@@ -242,6 +252,41 @@ private slots:
                      qPrintable(QStringLiteral("%1..%2 of %3").arg(box.left()).arg(box.right()).arg(strip->width())));
             previous = box.right();
         }
+    }
+
+    // The traces and the table share the height: in a window as large as
+    // 1366x768 gives, every trace whole at a readable height and the table's
+    // first eight rows (or all it has; four beside five traces) in sight at
+    // once; in a smaller one each keeps a share. The traces' names whole are
+    // checked above.
+    void tracesAndTableShareTheHeight_data() { designs_data(); }
+    void tracesAndTableShareTheHeight()
+    {
+        QFETCH(QString, design);
+        SimulationWindow *sim = simulated(design);
+        QVERIFY(sim);
+        QVERIFY(test::runPendingEvents());
+        auto *table = sim->findChild<QTableWidget *>(QStringLiteral("results"));
+        int rows = 0;
+        for (int r = 0; r < table->rowCount(); ++r)
+            rows += table->viewport()->rect().contains(table->visualRect(table->model()->index(r, 0)));
+        const QWidget *viewport = sim->findChild<QScrollArea *>(QStringLiteral("traces"))->viewport();
+        int traces = 0;
+        qreal lowest = 1e9;
+        for (QChartView *v : sim->traceViews()) {
+            traces += viewport->rect().contains(QRect(v->mapTo(viewport, QPoint(0, 0)), v->size()));
+            lowest = std::min(lowest, v->chart()->plotArea().height());
+        }
+        const int all = int(sim->traceViews().size());
+        const QString seen = QStringLiteral("%1 of %2 traces, %3 of %4 rows in %5 high, plots %6 high")
+                                 .arg(traces).arg(all).arg(rows).arg(table->rowCount()).arg(sim->height()).arg(lowest);
+        qInfo("%s", qPrintable(seen));
+        const qreal line = QFontMetricsF(axisOf(sim->traceViews().first(), Qt::Vertical)->labelsFont()).height();
+        QVERIFY2(lowest >= 3 * line - 1, qPrintable(seen));
+        if (sim->width() >= 1200 && sim->height() >= 700)
+            QVERIFY2(traces == all && rows >= std::min(table->rowCount(), all > 4 ? 4 : 8), qPrintable(seen));
+        else
+            QVERIFY2(traces >= 1 && rows >= 2, qPrintable(seen));
     }
 
     void oneTimeAxis_data() { designs_data(); }
@@ -386,6 +431,42 @@ private slots:
                      qPrintable(QStringLiteral("%1 on %2").arg(ink.name(), back.name())));
         }
         QApplication::setPalette(original);
+    }
+
+    // The analysis window opens inside the screen; its start buttons, whole
+    // and with their words, need no scrolling, and nothing else is out of reach.
+    void spreadWindowFits_data() { designs_data(); }
+    void spreadWindowFits()
+    {
+        QFETCH(QString, design);
+        Document *any = Document::of(program->windows().find(QStringLiteral("Form2")));
+        StepWindow *calculator = any->open(QStringLiteral(KORVANT_TEST_DATA "/designs/%1.korvant").arg(design), false);
+        QVERIFY(calculator);
+        QAction *action = calculator->findChild<QAction *>(QStringLiteral("actionSpread"));
+        QVERIFY(action);
+        const auto box = scenario::runAnswering([action] { action->trigger(); });
+        QVERIFY2(!box, box ? qPrintable(box->text) : "");
+        auto *w = calculator->findChild<SpreadWindow *>();
+        QVERIFY(w && QTest::qWaitForWindowExposed(w, test::kPatience));
+        QVERIFY(test::runPendingEvents());
+        const QRect available = w->screen()->availableGeometry();
+        const QRect frame = w->frameGeometry();
+        QVERIFY2(available.contains(frame), qPrintable(QStringLiteral("%1x%2 at %3,%4").arg(frame.width()).arg(frame.height())
+                                                           .arg(frame.x()).arg(frame.y())));
+        for (const char *name : {"worstCase", "monteCarlo", "defaults"}) {
+            auto *b = w->findChild<QPushButton *>(QString::fromLatin1(name));
+            QVERIFY2(b && b->isVisible() && !b->text().isEmpty(), name);
+            QWidget *scrolled = b->parentWidget();
+            while (scrolled != w && !qobject_cast<QScrollArea *>(scrolled))
+                scrolled = scrolled->parentWidget();
+            QVERIFY2(scrolled == w, name);
+        }
+        const QStringList problems = test::unreachableButtons(w);
+        QVERIFY2(problems.isEmpty(), qPrintable(problems.join(QStringLiteral("; "))));
+        // Nothing wider than the window: no sideways scrolling.
+        for (QScrollArea *area : w->findChildren<QScrollArea *>())
+            QVERIFY(!area->horizontalScrollBar()->isVisible());
+        w->close();
     }
 };
 

@@ -8,10 +8,14 @@
 #include "ui/stepwindow.h"
 
 #include <QApplication>
+#include <QCheckBox>
+#include <QDialogButtonBox>
 #include <QFile>
 #include <QFileDialog>
 #include <QMessageBox>
 #include <QPushButton>
+#include <QRadioButton>
+#include <QScrollArea>
 #include <QStringList>
 #include <QTest>
 #include <QTimer>
@@ -170,6 +174,49 @@ inline QStringList hostileTexts()
     return {QStringLiteral("<img src=\"/dev/zero\">"), QStringLiteral("<b><font size=7 color=red>ОШИБКА</font></b>"),
             QStringLiteral("&lt;1&gt;"), QStringLiteral("<a href=\"file:///etc/passwd\">1</a>"),
             QStringLiteral("<img src=\"/dev/zero\">").repeated(3000)};
+}
+
+// What keeps a user from the buttons of `window` as it stands on screen,
+// one line each: a button outside the window or cut by what holds it where
+// no scroll area can bring it whole into view, one without its text or
+// squeezed below the size its text needs, a dialog's button box that scrolls.
+// Scroll areas are left scrolled to the last button checked.
+inline QStringList unreachableButtons(QWidget *window)
+{
+    QStringList problems;
+    const auto cut = [window](QWidget *w) { // the part of `w` the window shows
+        QRect seen = w->rect();
+        for (QWidget *p = w; p != window && !seen.isEmpty(); p = p->parentWidget())
+            seen = seen.translated(p->pos()) & p->parentWidget()->rect();
+        return seen.size() != w->size();
+    };
+    const auto scrollAreas = [window](QWidget *w) { // innermost first
+        QList<QScrollArea *> areas;
+        for (QWidget *p = w->parentWidget(); p && p != window; p = p->parentWidget())
+            if (auto *area = qobject_cast<QScrollArea *>(p))
+                areas << area;
+        return areas;
+    };
+    for (QAbstractButton *b : window->findChildren<QAbstractButton *>()) {
+        if (!(qobject_cast<QPushButton *>(b) || qobject_cast<QCheckBox *>(b) || qobject_cast<QRadioButton *>(b)) ||
+            b->window() != window || !b->isVisibleTo(window))
+            continue;
+        const QString name = b->objectName().isEmpty() ? b->text() : b->objectName();
+        if (b->text().trimmed().isEmpty())
+            problems << QStringLiteral("%1: no text").arg(name);
+        const QSize need = b->minimumSizeHint();
+        if (b->width() < need.width() || b->height() < need.height())
+            problems << QStringLiteral("%1: %2x%3, needs %4x%5")
+                            .arg(name).arg(b->width()).arg(b->height()).arg(need.width()).arg(need.height());
+        for (QScrollArea *area : scrollAreas(b))
+            area->ensureWidgetVisible(b, 0, 0);
+        if (cut(b))
+            problems << QStringLiteral("%1: not whole in sight").arg(name);
+    }
+    for (QDialogButtonBox *box : window->findChildren<QDialogButtonBox *>())
+        if (box->window() == window && box->isVisibleTo(window) && (!scrollAreas(box).isEmpty() || cut(box)))
+            problems << QStringLiteral("button box: not always in sight");
+    return problems;
 }
 
 } // namespace korvant::test
