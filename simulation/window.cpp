@@ -4,6 +4,7 @@
 #include "core/files.h"
 #include "core/keptresults.h"
 #include "core/numbers.h"
+#include "core/report.h"
 #include "core/sim/parts.h"
 
 #include "ui/messagebox.h"
@@ -719,8 +720,7 @@ void SimulationWindow::onFinished(const Runner::Result &result)
                                      design_.valueMode.isEmpty()
                                          ? QString()
                                          : QStringLiteral(", значения элементов: %1").arg(design_.valueMode))};
-        for (const Judgement &j : std::as_const(rows_))
-            summary << judgementLine(j);
+        summary += report::toLines(judgementTable(rows_));
         kept::setSimulation(parentWidget(), kept::Simulation{designKey(design_), kept::now(), design_.valueMode, summary,
                                                              waves_.time.isEmpty() ? QByteArray() : diagram(), stresses});
     }
@@ -1011,6 +1011,8 @@ void SimulationWindow::layoutTraces()
     if (views_.isEmpty() || laying_)
         return;
     laying_ = true;
+    // On the page the traces share half its height: they may be lower there.
+    const qreal minPlot = forPage_ ? kMinPlotHeight / 2 : kMinPlotHeight;
     const int width = charts_->width();
     const qreal available = charts_->height();
     const qsizetype n = views_.size();
@@ -1022,7 +1024,7 @@ void SimulationWindow::layoutTraces()
     };
     QList<Room> rooms;
     qreal left = 0, right = 0, top = 0;
-    qreal plot = std::max(kMinPlotHeight, available / qreal(n) - 40);
+    qreal plot = std::max(minPlot, available / qreal(n) - 40);
     for (int pass = 0; pass < 2; ++pass) {
         setValueTicks(plot);
         setTimeTicks();
@@ -1054,7 +1056,7 @@ void SimulationWindow::layoutTraces()
         qreal frames = 0;
         for (const Room &r : std::as_const(rooms))
             frames += 2 * kChartMargin + top + r.bottom;
-        plot = std::max(kMinPlotHeight, std::floor((available - frames) / qreal(n)));
+        plot = std::max(minPlot, std::floor((available - frames) / qreal(n)));
     }
     // Every plot area from `left` to `width - right`, `plot` high, `top` under its chart's edge.
     int y = 0, least = 0;
@@ -1068,7 +1070,7 @@ void SimulationWindow::layoutTraces()
         views_[i]->setGeometry(0, y, width, height);
         chart->layout()->activate();
         y += height;
-        least += int(std::ceil(2 * kChartMargin + top + kMinPlotHeight + r.bottom));
+        least += int(std::ceil(2 * kChartMargin + top + minPlot + r.bottom));
     }
     // The column is never lower than the traces at their lowest: the scroll area scrolls then.
     if (charts_->minimumHeight() != least)
@@ -1191,11 +1193,12 @@ QSize SimulationWindow::pictureSize() const
     qreal tableWidth = 0;
     for (qreal c : pictureColumns())
         tableWidth += c;
-    const qreal width = std::max({qreal(charts_->width()), tableWidth, 640.0});
+    const qreal width = forPage_ ? report::kPictureWidth - 2 * kPictureMargin
+                                 : std::max({qreal(charts_->width()), tableWidth, 640.0});
     const qreal row = QFontMetricsF(fonts.text).height() * 1.6;
     const int modelLines = int(wrapped(model_->text(), fonts.small, width).size());
     const qreal height = pictureTraces(width).y() + charts_->height() + timeStrip_->sizeHint().height() + 12 +
-                         row * (1 + table_->rowCount()) + 8 + QFontMetricsF(fonts.small).height() * 1.2 * modelLines +
+                         (forPage_ ? 0 : row * (1 + table_->rowCount()) + 8 + QFontMetricsF(fonts.small).height() * 1.2 * modelLines) +
                          kPictureMargin;
     return QSizeF(width + 2 * kPictureMargin, height).toSize();
 }
@@ -1204,7 +1207,8 @@ QSize SimulationWindow::pictureSize() const
 QPointF SimulationWindow::pictureTraces(qreal width) const
 {
     const PictureFonts fonts(font());
-    const qreal verdict = QFontMetricsF(fonts.bold).height() * 1.3 * wrapped(verdict_->text(), fonts.bold, width).size();
+    const qreal verdict =
+        forPage_ ? 0 : QFontMetricsF(fonts.bold).height() * 1.3 * wrapped(verdict_->text(), fonts.bold, width).size();
     return {kPictureMargin, kPictureMargin + QFontMetricsF(fonts.title).height() * 1.4 +
                                 QFontMetricsF(fonts.text).height() * 1.3 + verdict + 8};
 }
@@ -1227,14 +1231,17 @@ void SimulationWindow::paintPicture(QPainter &painter, PictureTexts &texts)
         y += h;
     };
     line(windowTitle(), fonts.title, Qt::black, 1.4);
-    const QString design = designFile_.isEmpty() ? QStringLiteral("не сохранён в файл") : QFileInfo(designFile_).fileName();
-    line(QStringLiteral("Проект: %1.   Температура %2 °C.")
-             .arg(design, shortNumber(temperature(), decimalSeparator())),
-         fonts.text, Qt::black, 1.3);
-    const QString tone = verdict_->property("tone").toString();
-    const QColor verdictColor = tone == u"good" ? QColor(0x14, 0x5c, 0x1a) : tone == u"bad" ? QColor(0xa0, 0, 0) : Qt::black;
-    for (const QString &text : wrapped(verdict_->text(), fonts.bold, width))
-        line(text, fonts.bold, verdictColor, 1.3);
+    const QString temperatureText = QStringLiteral("Температура %1 °C.").arg(shortNumber(temperature(), decimalSeparator()));
+    if (forPage_) { // the report names the design and gives the verdict itself
+        line(temperatureText, fonts.text, Qt::black, 1.3);
+    } else {
+        const QString design = designFile_.isEmpty() ? QStringLiteral("не сохранён в файл") : QFileInfo(designFile_).fileName();
+        line(QStringLiteral("Проект: %1.   %2").arg(design, temperatureText), fonts.text, Qt::black, 1.3);
+        const QString tone = verdict_->property("tone").toString();
+        const QColor verdictColor = tone == u"good" ? QColor(0x14, 0x5c, 0x1a) : tone == u"bad" ? QColor(0xa0, 0, 0) : Qt::black;
+        for (const QString &text : wrapped(verdict_->text(), fonts.bold, width))
+            line(text, fonts.bold, verdictColor, 1.3);
+    }
 
     // The traces as the window lays them out, so the picture keeps their one
     // time axis; their words drawn whole, their lines as they are.
@@ -1263,6 +1270,8 @@ void SimulationWindow::paintPicture(QPainter &painter, PictureTexts &texts)
     y += timeStrip_->sizeHint().height() + 12;
 
     // The table, its marked rows shaded as in the window.
+    if (forPage_)
+        return;
     const qreal row = QFontMetricsF(fonts.text).height() * 1.6, pad = kCellPadding;
     const QList<qreal> columns = pictureColumns();
     const auto cells = [&](const QStringList &words, const QFont &font, const QColor &ground) {
@@ -1296,18 +1305,32 @@ void SimulationWindow::paintPicture(QPainter &painter, PictureTexts &texts)
 
 QByteArray SimulationWindow::diagram()
 {
-    // The picture as "Сохранить рисунок" makes it, kept as drawing commands,
-    // so the report prints it as lines and text at any scale.
+    // Kept as drawing commands, so the report prints it as lines and text.
+    // The traces are laid out for the page for the while, in the height it
+    // leaves them, so that the page shows the picture at its own size.
+    layoutTraces();
+    const QSize shown = charts_->size();
+    forPage_ = true;
+    layoutTraces(); // for the least height the traces take on the page
+    const int rest = pictureSize().height() - shown.height();
+    charts_->resize(int(report::kPictureWidth - 2 * kPictureMargin),
+                    std::max(int(report::kPictureHeight) - rest, charts_->minimumHeight()));
     layoutTraces();
     QPicture picture;
     PictureTexts texts(false);
     QPainter painter;
-    if (!painter.begin(&picture))
+    bool made = painter.begin(&picture);
+    if (made) {
+        paintPicture(painter, texts);
+        made = painter.end();
+    }
+    const QSize size = pictureSize();
+    forPage_ = false;
+    charts_->resize(shown);
+    layoutTraces();
+    if (!made)
         return {};
-    paintPicture(painter, texts);
-    if (!painter.end())
-        return {};
-    picture.setBoundingRect(QRect(QPoint(), pictureSize()));
+    picture.setBoundingRect(QRect(QPoint(), size));
     return QByteArray(picture.data(), picture.size());
 }
 
