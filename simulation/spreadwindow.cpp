@@ -684,6 +684,8 @@ void SpreadWindow::showResults()
         chart->legend()->hide();
         chart->setTitle(m.label);
         chart->setTitleFont(pixelFont(font(), 13, true)); // the same words on the page as here
+        chart->setMargins(QMargins(4, 4, 4, 4)); // the plot, not the frame, takes the room on a page
+        chart->setBackgroundRoundness(0);
         chart->setLocalizeNumbers(true);
         QLocale locale = QLocale::system();
         locale.setNumberOptions(QLocale::OmitGroupSeparator);

@@ -1313,6 +1313,7 @@ QByteArray SimulationWindow::diagram()
     forPage_ = true;
     layoutTraces(); // for the least height the traces take on the page
     const int rest = pictureSize().height() - shown.height();
+    plotScroll_->setWidgetResizable(false); // else it sizes the traces to itself at once
     charts_->resize(int(report::kPictureWidth - 2 * kPictureMargin),
                     std::max(int(report::kPictureHeight) - rest, charts_->minimumHeight()));
     layoutTraces();
@@ -1326,6 +1327,7 @@ QByteArray SimulationWindow::diagram()
     }
     const QSize size = pictureSize();
     forPage_ = false;
+    plotScroll_->setWidgetResizable(true);
     charts_->resize(shown);
     layoutTraces();
     if (!made)

@@ -261,9 +261,10 @@ void print(const Report &report, QPagedPaintDevice *device)
     };
     // A table across the text's width, its heading row repeated on a next page.
     const auto table = [&](const QString &caption, const QList<QStringList> &rows, const QList<QTextLength> &widths) {
-        if (!caption.isEmpty()) {
+        if (!caption.isEmpty()) { // kept with the table, as a heading is
             cursor.insertBlock(spaced(6, 2), font(10, true));
             cursor.insertText(caption);
+            headings.insert(cursor.blockNumber(), cursor.blockNumber());
         }
         QTextTableFormat format;
         format.setBorderStyle(QTextFrameFormat::BorderStyle_Solid);
