@@ -20,6 +20,7 @@
 #include <QMenu>
 #include <QMessageBox>
 #include <QPrintDialog>
+#include <QPrintPreviewDialog>
 #include <QPrinter>
 #include <QPicture>
 #include <QPushButton>
@@ -176,6 +177,7 @@ Document::Document(StepWindow *window, QList<StepWindow *> calculators)
     menu->insertSeparator(close);
     add("actionExportPdf", QStringLiteral("Экспорт отчёта в PDF…"), QKeySequence(), &Document::exportChosen);
     add("actionPrint", QStringLiteral("Печать…"), QKeySequence(Qt::CTRL | Qt::Key_P), &Document::printReport);
+    add("actionPrintPreview", QStringLiteral("Предварительный просмотр…"), QKeySequence(), &Document::previewReport);
     add("actionCopyReport", QStringLiteral("Копировать отчёт"), QKeySequence(), &Document::copyReport);
     menu->insertSeparator(close);
 
@@ -399,20 +401,36 @@ void Document::exportChosen()
         exportPdf(path);
 }
 
-void Document::printReport()
+QPrinter *Document::printer()
 {
     if (!printer_) {
         printer_ = std::make_unique<QPrinter>(QPrinter::HighResolution);
         printer_->setPageSize(QPageSize(QPageSize::A4));
         printer_->setDocName(window_->caption().trimmed());
     }
-    QPrintDialog dialog(printer_.get(), window_);
+    return printer_.get();
+}
+
+void Document::printReport()
+{
+    QPrintDialog dialog(printer(), window_);
     dialog.setWindowTitle(QStringLiteral("Печать отчёта"));
     if (dialog.exec() != QDialog::Accepted)
         return;
     report::print(reportOf(*window_), printer_.get());
     if (printer_->printerState() == QPrinter::Error)
         showErrorBox(window_, QStringLiteral("Не удалось напечатать отчёт"));
+}
+
+void Document::previewReport()
+{
+    // The same paint code as the print: the dialog's own print button prints what it shows.
+    QPrintPreviewDialog dialog(printer(), window_);
+    dialog.setObjectName(QStringLiteral("printPreview"));
+    dialog.setWindowTitle(QStringLiteral("Предварительный просмотр отчёта"));
+    const report::Report shown = reportOf(*window_);
+    connect(&dialog, &QPrintPreviewDialog::paintRequested, &dialog, [&shown](QPrinter *printer) { report::print(shown, printer); });
+    dialog.exec();
 }
 
 void attachDocuments(const QList<StepWindow *> &calculators)

@@ -72,6 +72,7 @@ public:
     bool saveChosen();
     void exportChosen();
     void printReport();
+    void previewReport(); // the pages as they print, with a button that prints them
 
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
@@ -80,6 +81,7 @@ private:
     void markSaved(const QString &path);
     void updateTitle();
     QString suggestedPath(const char *suffix) const;
+    QPrinter *printer();
 
     StepWindow *window_;
     QList<StepWindow *> calculators_;

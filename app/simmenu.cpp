@@ -169,15 +169,24 @@ void addToReport(StepWindow &window, report::Report &report)
     };
     if (const std::optional<kept::Simulation> simulation = kept::simulationOf(&window)) {
         const QStringList simulatedEarlier = since("simulatedDesign", QStringLiteral("моделирование выполнено"));
-        if (!simulation->lines.isEmpty())
-            report.simulation = simulatedEarlier + simulation->lines;
+        if (!simulation->lines.isEmpty()) {
+            const report::Kept kept = report::fromLines(simulation->lines);
+            report.simulation = simulatedEarlier + kept.lines;
+            report.simulationTable = kept.tables.value(0);
+        }
+        // The diagram's caption names the design as page 1 does.
+        const QString design = report.file.isEmpty() ? QStringLiteral("Проект не сохранён в файл.")
+                                                     : QStringLiteral("Проект: %1.").arg(report.file);
         if (!simulation->diagram.isEmpty())
-            report.figures.append({QStringLiteral("Временные диаграммы моделирования"), simulatedEarlier, simulation->diagram});
+            report.figures.append({QStringLiteral("Временные диаграммы моделирования"), simulatedEarlier + QStringList{design},
+                                   simulation->diagram, {}});
     }
-    if (const std::optional<kept::Spread> spread = kept::spreadOf(&window))
+    if (const std::optional<kept::Spread> spread = kept::spreadOf(&window)) {
+        const report::Kept kept = report::fromLines(spread->lines);
         report.figures.append({QStringLiteral("Разброс параметров"),
-                               since("spreadDesign", QStringLiteral("анализ разброса выполнен")) + spread->lines,
-                               spread->picture});
+                               since("spreadDesign", QStringLiteral("анализ разброса выполнен")) + kept.lines,
+                               spread->picture, kept.tables});
+    }
 }
 
 Sources sourcesOf(StepWindow *window)

@@ -22,7 +22,7 @@ struct Simulation {
     QByteArray design;              // the key of the design simulated
     QDateTime made;                 // UTC, whole seconds
     QString values;                 // the value mode simulated, in words; empty: the procedure's
-    QStringList lines;              // the verdict with the temperature and the values, then the table's rows
+    QStringList lines;              // the verdict with the temperature and the values, then the table (report::toLines)
     QByteArray diagram;             // the timing diagram, a QPicture's data; empty: none
     QMap<QString, double> stresses; // the largest voltage across each element, by SPICE name
     QMap<QString, double> rms;      // the rms voltage across each, over whole periods; none in older files
@@ -33,7 +33,7 @@ struct Spread {
     QByteArray design;
     QDateTime made;
     QString values;
-    QStringList lines;  // the summary the report shows
+    QStringList lines;  // the summary the report shows, sentences and tables (report::toLines)
     QByteArray picture; // the histograms, a QPicture's data; empty: none
     bool operator==(const Spread &other) const = default;
 };

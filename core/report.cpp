@@ -133,6 +133,81 @@ QStringList outOfDateNotice(const QStringList &steps)
            + steps;
 }
 
+namespace {
+
+// A cell on one line, without the tabs that part them.
+QString cellText(const QString &text)
+{
+    QString out = text;
+    for (QChar &c : out)
+        if (c == u'\t' || c == u'\n' || c == u'\r')
+            c = u' ';
+    return out;
+}
+
+QString rowLine(const QStringList &cells)
+{
+    QStringList out;
+    for (const QString &c : cells)
+        out << cellText(c);
+    return out.join(u'\t');
+}
+
+} // namespace
+
+QStringList toLines(const Table &table)
+{
+    // The count of rows first: a row may start with an empty cell, and so with a tab.
+    QStringList lines{u'\t' + QString::number(table.rows.size()) + u'\t' + cellText(table.caption),
+                      rowLine(table.heading)};
+    for (const QStringList &row : table.rows)
+        lines << rowLine(row);
+    return lines;
+}
+
+Kept fromLines(const QStringList &lines)
+{
+    Kept kept;
+    for (qsizetype i = 0; i < lines.size(); ++i) {
+        const QString &line = lines[i];
+        if (line.startsWith(u'\t')) {
+            bool ok = false;
+            const qsizetype count = line.section(u'\t', 1, 1).toInt(&ok);
+            if (ok && count >= 0 && i + 1 + count < lines.size()) {
+                Table table{line.section(u'\t', 2), lines[i + 1].split(u'\t'), {}};
+                for (qsizetype r = 0; r < count; ++r)
+                    table.rows << lines[i + 2 + r].split(u'\t');
+                kept.tables << table;
+                i += 1 + count;
+                continue;
+            }
+        }
+        kept.lines << line;
+    }
+    return kept;
+}
+
+QString toColumns(const Table &table)
+{
+    QList<QStringList> rows{table.heading};
+    rows += table.rows;
+    QList<qsizetype> width;
+    for (const QStringList &row : rows)
+        for (qsizetype c = 0; c < row.size(); ++c) {
+            if (width.size() <= c)
+                width << 0;
+            width[c] = std::max(width[c], row[c].size());
+        }
+    QString text = table.caption.isEmpty() ? QString() : table.caption + u'\n';
+    for (const QStringList &row : rows) {
+        QString line;
+        for (qsizetype c = 0; c < row.size(); ++c)
+            line += c + 1 < row.size() ? row[c].leftJustified(width[c] + 2) : row[c];
+        text += line.trimmed() + u'\n';
+    }
+    return text;
+}
+
 QString toPlainText(const Report &report)
 {
     QString out = report.title + u'\n' + report.date + u'\n';
@@ -151,15 +226,24 @@ QString toPlainText(const Report &report)
     // As on paper: the requirements, the last simulation and the parts list first.
     if (!report.sections.isEmpty())
         section(report.sections.constFirst());
-    if (!report.simulation.isEmpty())
+    if (!report.simulation.isEmpty()) {
         out += QStringLiteral("\nМоделирование\n") + report.simulation.join(u'\n') + u'\n';
+        if (!report.simulationTable.rows.isEmpty())
+            out += toColumns(report.simulationTable);
+    }
     if (!report.partsText.isEmpty())
         out += QStringLiteral("\nПеречень элементов\n") + report.partsText;
     for (qsizetype i = 1; i < report.sections.size(); ++i)
         section(report.sections[i]);
-    for (const Report::Figure &f : report.figures)
+    for (const Report::Figure &f : report.figures) {
+        if (f.lines.isEmpty() && f.tables.isEmpty())
+            continue;
+        out += u'\n' + f.heading + u'\n';
         if (!f.lines.isEmpty())
-            out += u'\n' + f.heading + u'\n' + f.lines.join(u'\n') + u'\n';
+            out += f.lines.join(u'\n') + u'\n';
+        for (const Table &t : f.tables)
+            out += u'\n' + toColumns(t);
+    }
     return out;
 }
 

@@ -29,23 +29,48 @@ struct Section {
     QList<Line> lines;
 };
 
+// A table: its caption (empty: none), its heading row and its rows.
+struct Table {
+    QString caption;
+    QStringList heading;
+    QList<QStringList> rows;
+    bool operator==(const Table &other) const = default;
+};
+
+// What a simulation or an analysis keeps for the report (core/keptresults.h)
+// is lines of text: sentences, and tables. A table is kept as a line that
+// starts with a tab and holds its caption, its heading row, then its rows,
+// their cells separated by tabs; a line without a tab ends it. Results kept
+// before tables were are sentences only, and read as such.
+QStringList toLines(const Table &table);
+struct Kept {
+    QStringList lines; // the sentences, in order
+    QList<Table> tables;
+};
+Kept fromLines(const QStringList &lines);
+
+// A table as aligned columns, its caption above it, one line per row.
+QString toColumns(const Table &table);
+
 struct Report {
     QString title;
     QString date;
     QString picture; // the circuit picture's path, as the control table names it
     QStringList notice; // shown above everything else: out-of-date results, one line each; empty for none
     QString file;       // the design file's name; empty: not saved
-    QStringList simulation; // the last simulation: its verdict, then its table's rows; empty: not simulated
+    QStringList simulation; // the last simulation: its verdict, with the temperature and the values; empty: not simulated
+    Table simulationTable;  // and its table: no rows for none
     QList<QStringList> parts; // the parts list, its heading row first; empty: none yet
     QString partsText;  // the same as aligned columns, for the plain text
     QList<Section> sections;
     // After the steps: the last simulation's timing diagram, the last spread
-    // analysis. Each with its lines and a vector picture (a QPicture's data;
-    // empty: none), which the plain text leaves out.
+    // analysis. Each with its lines, its tables and a vector picture (a
+    // QPicture's data; empty: none), which the plain text leaves out.
     struct Figure {
         QString heading;
         QStringList lines;
         QByteArray picture;
+        QList<Table> tables;
     };
     QList<Figure> figures;
 };
@@ -62,6 +87,12 @@ Report build(std::span<const Control> table, const std::function<QString(const C
 
 // The notice of a report whose steps are out of date, from their causes in words.
 QStringList outOfDateNotice(const QStringList &steps);
+
+// The size a picture drawn for the page takes at most, in the document's
+// units (1/96 inch): the width of an A4 page's text, half its height. A text
+// drawn in it is at least kSmallestText pixels high (7,5 pt on paper).
+inline constexpr double kPictureWidth = 600, kPictureHeight = 470;
+inline constexpr int kSmallestText = 10;
 
 // The report as plain text, one line per line, sections set off by blank lines.
 QString toPlainText(const Report &report);

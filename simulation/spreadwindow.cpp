@@ -17,10 +17,13 @@
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QFormLayout>
+#include <QGraphicsLayout>
+#include <QGraphicsScene>
 #include <QGridLayout>
 #include <QGroupBox>
 #include <QHBoxLayout>
 #include <QHeaderView>
+#include <QImage>
 #include <QImageWriter>
 #include <QLabel>
 #include <QLineEdit>
@@ -55,6 +58,17 @@ QString didFail(long long n) { return russian::plural(n, u"не удался", u
 QString ofValues(long long n) { return russian::plural(n, u"значения", u"значений", u"значений"); }
 
 constexpr int kWorstShown = 20;
+constexpr int kWorstReported = 5; // the report's worst runs
+
+// The fonts of the drawn results, in pixels of the page's 96 an inch: never
+// under 7 pt.
+QFont pixelFont(const QFont &base, int pixels, bool bold = false)
+{
+    QFont f = base;
+    f.setPixelSize(std::max(pixels, report::kSmallestText));
+    f.setBold(bold);
+    return f;
+}
 
 QLineEdit *numberBox(int chars)
 {
@@ -684,6 +698,9 @@ void SpreadWindow::showResults()
         auto *chart = new QChart;
         chart->legend()->hide();
         chart->setTitle(m.label);
+        chart->setTitleFont(pixelFont(font(), 13, true)); // the same words on the page as here
+        chart->setMargins(QMargins(4, 4, 4, 4)); // the plot, not the frame, takes the room on a page
+        chart->setBackgroundRoundness(0);
         chart->setLocalizeNumbers(true);
         QLocale locale = QLocale::system();
         locale.setNumberOptions(QLocale::OmitGroupSeparator);
@@ -715,6 +732,10 @@ void SpreadWindow::showResults()
         y->setTickInterval(step);
         y->setLabelFormat(QStringLiteral("%.0f"));
         y->setTitleText(QStringLiteral("прогонов"));
+        for (QValueAxis *axis : {x, y}) {
+            axis->setLabelsFont(pixelFont(font(), 11));
+            axis->setTitleFont(pixelFont(font(), 11));
+        }
         chart->addAxis(x, Qt::AlignBottom);
         chart->addAxis(y, Qt::AlignLeft);
         if (band) {
@@ -766,35 +787,20 @@ void SpreadWindow::reportToCalculator()
     const SpreadSummary sum = s.summary();
     if (sum.runs == 0)
         return;
-    const QChar sep = decimalSeparator();
-    QStringList lines{counts_->text(), yield_->text()};
-    for (int i = 0; i < sum.figures.size(); ++i) {
-        const SpreadMeasure &m = s.measures()[i];
-        const SpreadSummary::Figures &f = sum.figures[i];
-        if (!f.count)
-            continue;
-        QString line = QStringLiteral("%1: наименьшая %2, медиана %3, наибольшая %4")
-                           .arg(m.label, spreadFigure(m, f.min, sep), spreadFigure(m, f.median, sep), spreadFigure(m, f.max, sep));
-        if (s.analysis() == Spread::Analysis::WorstCase)
-            line += QStringLiteral(" (наименьшая при %1; наибольшая при %2)")
-                        .arg(valuesOf(s.runs()[f.minRun]), valuesOf(s.runs()[f.maxRun]));
-        if (m.low && m.high)
-            line += QStringLiteral(" (допуск %1 … %2)").arg(spreadFigure(m, *m.low, sep), spreadFigure(m, *m.high, sep));
-        lines << line;
-    }
-    if (!failures_->text().isEmpty())
-        lines += failures_->text().split(u'\n');
+    QStringList lines{QString(counts_->text()).remove(QChar(0x200B)), yield_->text()};
+    for (const report::Table &t : resultTables())
+        lines += report::toLines(t);
     kept::Spread result{analysed_, kept::now(), s.nominal().valueMode, lines, {}};
-    QPicture picture;
-    QPainter painter;
-    QWidget *histograms = charts_->parentWidget();
-    if (histograms && histograms->layout())
-        histograms->layout()->activate();
-    if (histograms && histograms->isVisible() && sum.hasYield() && painter.begin(&picture)) {
-        histograms->render(&painter);
-        if (painter.end()) {
-            picture.setBoundingRect(QRect(QPoint(), histograms->size()));
-            result.picture = QByteArray(picture.data(), picture.size());
+    // The histograms drawn for the page, as drawing commands.
+    if (sum.hasYield() && !histograms_.isEmpty()) {
+        QPicture picture;
+        QPainter painter;
+        if (painter.begin(&picture)) {
+            const qreal height = paintResults(painter, report::kPictureWidth, false);
+            if (painter.end()) {
+                picture.setBoundingRect(QRect(0, 0, int(report::kPictureWidth), int(std::ceil(height))));
+                result.picture = QByteArray(picture.data(), picture.size());
+            }
         }
     }
     kept::setSpread(calculator, result);
@@ -837,7 +843,6 @@ QString SpreadWindow::valuesOf(const SpreadRun &run) const
 void SpreadWindow::fillWorst()
 {
     const Spread &s = *spread_;
-    const QChar sep = decimalSeparator();
     // Failed runs are added as they come and stay; only the worst of the
     // others, a few rows, are made anew. Rebuilding the whole table at every
     // refresh cost time in proportion to the failures.
@@ -858,27 +863,195 @@ void SpreadWindow::fillWorst()
         QTableWidgetItem *name = cell(r.name);
         name->setData(Qt::UserRole, r.index);
         worst_->setItem(row, 0, name);
-        QStringList figures;
-        for (const SpreadMeasure &m : s.measures())
-            if (r.measures.contains(m.key))
-                figures << QStringLiteral("%1 = %2").arg(m.key, spreadFigure(m, r.measures.value(m.key), sep));
-        worst_->setItem(row, 1, cell(figures.join(QStringLiteral(", "))));
-        QStringList why;
-        for (const SpreadFailure &f : r.failures)
-            why << f.text;
-        QTableWidgetItem *verdict = cell(r.failed ? QStringLiteral("не удался: %1").arg(quotedOutput(r.failure, 3))
-                                         : r.within ? QStringLiteral("в допуске")
-                                                    : quotedOutput(why.join(QStringLiteral("; ")), 3));
+        const QStringList cells = runCells(r);
+        worst_->setItem(row, 1, cell(cells[1]));
+        QTableWidgetItem *verdict = cell(cells[2]);
         if (!r.within)
             verdict->setForeground(QColor(0xa0, 0, 0));
         worst_->setItem(row, 2, verdict);
-        worst_->setItem(row, 3, cell(valuesOf(r)));
+        worst_->setItem(row, 3, cell(cells[3]));
     }
     worst_->resizeColumnsToContents(); // from a few rows, however many there are
 
     worst_->setColumnWidth(2, std::min(worst_->columnWidth(2), 360));
     for (int row = from; row < worst_->rowCount(); ++row)
         worst_->resizeRowToContents(row);
+}
+
+QStringList SpreadWindow::runCells(const SpreadRun &r) const
+{
+    const QChar sep = decimalSeparator();
+    QStringList figures;
+    for (const SpreadMeasure &m : spread_->measures())
+        if (r.measures.contains(m.key))
+            figures << QStringLiteral("%1 = %2").arg(m.key, spreadFigure(m, r.measures.value(m.key), sep));
+    QStringList why;
+    for (const SpreadFailure &f : r.failures)
+        why << f.text;
+    return {r.name, figures.join(QStringLiteral(", ")),
+            r.failed   ? QStringLiteral("не удался: %1").arg(quotedOutput(r.failure, 3))
+            : r.within ? QStringLiteral("в допуске")
+                       : quotedOutput(why.join(QStringLiteral("; ")), 3),
+            valuesOf(r)};
+}
+
+QList<report::Table> SpreadWindow::resultTables() const
+{
+    if (!spread_)
+        return {};
+    const Spread &s = *spread_;
+    const SpreadSummary sum = s.summary();
+    const SpreadSettings &set = s.settings();
+    const QChar sep = decimalSeparator();
+    const bool worstCase = s.analysis() == Spread::Analysis::WorstCase;
+    QList<report::Table> tables;
+
+    report::Table used{QStringLiteral("Допуски"), {QStringLiteral("Что разбрасывается"), QStringLiteral("Пределы")}, {}};
+    const auto within = [](double tolerance) { return QStringLiteral("±%1 %").arg(number(tolerance)); };
+    const auto range = [](double low, double high, const QString &unit) {
+        return QStringLiteral("от %1 до %2%3").arg(number(low), number(high), unit);
+    };
+    if (set.temperature)
+        used.rows << QStringList{QStringLiteral("Температура"), range(set.temperatureLow, set.temperatureHigh, QStringLiteral(" °C"))};
+    if (set.resistors)
+        used.rows << QStringList{QStringLiteral("Сопротивления резисторов"), within(set.resistorTolerance)};
+    if (set.capacitors)
+        used.rows << QStringList{QStringLiteral("Ёмкости конденсаторов"), within(set.capacitorTolerance)};
+    if (set.h21e)
+        used.rows << QStringList{QStringLiteral("h21э транзисторов"), range(set.h21eLow, set.h21eHigh, QString())};
+    if (set.supply)
+        used.rows << QStringList{QStringLiteral("Напряжение питания"), within(set.supplyTolerance)};
+    if (!worstCase)
+        used.rows << QStringList{QStringLiteral("Распределение"), set.distribution == Distribution::Gaussian
+                                                                      ? QStringLiteral("нормальное, σ = допуск / 3")
+                                                                      : QStringLiteral("равномерное")};
+    if (!used.rows.isEmpty())
+        tables << used;
+
+    report::Table ranges{QStringLiteral("Разброс величин"),
+                         {QStringLiteral("Величина"), QStringLiteral("Минимум"), QStringLiteral("Медиана"),
+                          QStringLiteral("Максимум"), QStringLiteral("Допуск")},
+                         {}};
+    for (int i = 0; i < sum.figures.size(); ++i) {
+        const SpreadMeasure &m = s.measures()[i];
+        const SpreadSummary::Figures &f = sum.figures[i];
+        const auto figure = [&](double v) { return f.count ? spreadFigure(m, v, sep) : QStringLiteral("—"); };
+        ranges.rows << QStringList{m.label, figure(f.min), figure(f.median), figure(f.max),
+                                   m.low && m.high ? QStringLiteral("%1 … %2").arg(spreadFigure(m, *m.low, sep),
+                                                                                  spreadFigure(m, *m.high, sep))
+                                                   : QStringLiteral("для сравнения")};
+    }
+    if (!ranges.rows.isEmpty())
+        tables << ranges;
+
+    report::Table worst{worstCase ? QStringLiteral("Худшие сочетания") : QStringLiteral("Худшие прогоны"),
+                        {QStringLiteral("Прогон"), QStringLiteral("Величины"), QStringLiteral("Итог"),
+                         QStringLiteral("Значения прогона")},
+                        {}};
+    for (int index : s.worstRuns(kWorstReported))
+        worst.rows << runCells(s.runs()[index]);
+    if (!worst.rows.isEmpty())
+        tables << worst;
+
+    report::Table failing{QStringLiteral("Что не выполняется"),
+                          {QStringLiteral("Требование"), worstCase ? QStringLiteral("Сочетаний") : QStringLiteral("Плат"),
+                           QStringLiteral("Худший прогон"), QStringLiteral("Как")},
+                          {}};
+    for (const SpreadSummary::Failures &f : sum.failures) {
+        const SpreadRun &r = s.runs()[f.worstRun];
+        QString how;
+        for (const SpreadFailure &one : r.failures)
+            if (one.key == f.key)
+                how = one.text;
+        const QString kind = f.kind == SpreadFailure::Kind::Requirement ? QStringLiteral("требование")
+                             : f.kind == SpreadFailure::Kind::Limit     ? QStringLiteral("предел")
+                                                                        : QStringLiteral("работа");
+        failing.rows << QStringList{QStringLiteral("%1, %2").arg(kind, f.label), QString::number(f.count), r.name,
+                                    quotedOutput(how, 3)};
+    }
+    if (!failing.rows.isEmpty())
+        tables << failing;
+    return tables;
+}
+
+qreal SpreadWindow::paintResults(QPainter &painter, qreal width, bool whole)
+{
+    const QFont text = pixelFont(font(), 12), bold = pixelFont(font(), 12, true), big = pixelFont(font(), 16, true);
+    constexpr qreal pad = 4, gap = 8;
+    const QColor ink(0x20, 0x21, 0x24), rule(0xb0, 0xb4, 0xba);
+    qreal y = 0;
+    const auto paragraph = [&](const QString &words, const QFont &f, const QColor &color) {
+        const QRectF box = QFontMetricsF(f).boundingRect(QRectF(0, 0, width, 1e6), Qt::TextWordWrap, words);
+        painter.setFont(f);
+        painter.setPen(color);
+        painter.drawText(QRectF(0, y, width, box.height()), Qt::TextWordWrap, words);
+        y += box.height() + gap;
+    };
+    // A table across the width: a column gets what its widest cell needs,
+    // the wide ones share what the narrow leave; a cell's words wrap.
+    const auto table = [&](const report::Table &t) {
+        paragraph(t.caption, bold, ink);
+        const QList<QStringList> rows = QList<QStringList>{t.heading} + t.rows;
+        const qsizetype n = t.heading.size();
+        QList<qreal> widths(n, 0);
+        for (qsizetype r = 0; r < rows.size(); ++r)
+            for (qsizetype c = 0; c < n; ++c)
+                widths[c] = std::max(widths[c], QFontMetricsF(r ? text : bold).horizontalAdvance(rows[r].value(c)) + 2 * pad + 1);
+        qreal total = 0, narrow = 0, wide = 0;
+        for (qreal w : widths)
+            total += w;
+        if (total > width) {
+            for (qreal w : widths)
+                (w <= width / qreal(n) ? narrow : wide) += w;
+            for (qreal &w : widths)
+                if (w > width / qreal(n))
+                    w = w / wide * (width - narrow);
+        }
+        for (qsizetype r = 0; r < rows.size(); ++r) {
+            const QFont &f = r ? text : bold;
+            qreal height = 0;
+            for (qsizetype c = 0; c < n; ++c)
+                height = std::max(height, QFontMetricsF(f).boundingRect(QRectF(0, 0, widths[c] - 2 * pad, 1e6), Qt::TextWordWrap,
+                                                                        rows[r].value(c)).height());
+            height += 2 * pad;
+            qreal x = 0;
+            for (qsizetype c = 0; c < n; ++c) {
+                const QRectF cell(x, y, widths[c], height);
+                painter.fillRect(cell, r ? QColor(Qt::white) : QColor(0xee, 0xef, 0xf1));
+                painter.setPen(rule);
+                painter.drawRect(cell);
+                painter.setFont(f);
+                painter.setPen(ink);
+                painter.drawText(cell.adjusted(pad, pad, -pad, -pad), Qt::TextWordWrap, rows[r].value(c));
+                x += widths[c];
+            }
+            y += height;
+        }
+        y += gap;
+    };
+    if (whole) {
+        paragraph(yield_->text(), big, ink);
+        paragraph(QString(counts_->text()).remove(QChar(0x200B)), text, ink);
+        for (const report::Table &t : resultTables())
+            table(t);
+    }
+    // The histograms two abreast, each chart laid out at its size here for the while.
+    const qreal w = (width - gap) / 2;
+    const qsizetype rows = (histograms_.size() + 1) / 2;
+    const qreal h = whole ? 260 : std::min(230.0, (report::kPictureHeight - gap * qreal(rows - 1)) / qreal(std::max<qsizetype>(rows, 1)));
+    painter.fillRect(QRectF(0, y, width, qreal(rows) * (h + gap)), Qt::white); // the picture's bounds, whatever the charts draw
+    for (qsizetype i = 0; i < histograms_.size(); ++i) {
+        QChart *chart = histograms_[i]->chart();
+        const QSizeF shown = chart->size();
+        chart->resize(w, h);
+        chart->layout()->activate();
+        const QRectF target((i % 2) * (w + gap), y + qreal(i / 2) * (h + gap), w, h);
+        chart->scene()->render(&painter, target, QRectF(chart->pos(), QSizeF(w, h)));
+        chart->resize(shown);
+        chart->layout()->activate();
+    }
+    y += qreal(rows) * (h + gap);
+    return y;
 }
 
 void SpreadWindow::openRun(int index)
@@ -919,26 +1092,38 @@ bool SpreadWindow::savePicture(const QString &path)
     // The results as they stand in the window, made whole in memory first.
     if (!spread_)
         return saveOrReport(this, path, std::nullopt);
+    // Drawn as the report draws it, not grabbed from the window: no scroll
+    // bar, no selection, every row whole.
     const bool svg = QFileInfo(path).suffix().compare(QStringLiteral("svg"), Qt::CaseInsensitive) == 0;
-    const QSize size = results_->size();
+    constexpr int width = 960, margin = 16;
+    QPicture drawn;
+    QPainter painter;
+    bool made = painter.begin(&drawn);
+    const qreal height = made ? paintResults(painter, width, true) : 0;
+    made = made && painter.end();
+    const QSize size(width + 2 * margin, int(std::ceil(height)) + 2 * margin);
     QByteArray bytes;
     QBuffer buffer(&bytes);
     buffer.open(QIODevice::WriteOnly);
-    bool made = false;
-    if (svg) {
+    const auto paint = [&](QPaintDevice *device) {
+        QPainter p;
+        if (!p.begin(device))
+            return false;
+        p.setRenderHint(QPainter::Antialiasing);
+        p.fillRect(QRect(QPoint(), size), Qt::white);
+        p.drawPicture(margin, margin, drawn);
+        return p.end();
+    };
+    if (made && svg) {
         QSvgGenerator generator;
         generator.setOutputDevice(&buffer);
         generator.setSize(size);
         generator.setViewBox(QRect(QPoint(), size));
         generator.setTitle(windowTitle());
-        QPainter painter;
-        if (painter.begin(&generator)) {
-            results_->render(&painter);
-            made = painter.end();
-        }
-    } else {
-        const QPixmap picture = results_->grab();
-        made = !picture.isNull() && QImageWriter(&buffer, "png").write(picture.toImage());
+        made = paint(&generator);
+    } else if (made) {
+        QImage image(size, QImage::Format_ARGB32_Premultiplied);
+        made = paint(&image) && QImageWriter(&buffer, "png").write(image);
     }
     return saveOrReport(this, path, made ? std::optional<QByteArray>(bytes) : std::nullopt);
 }

@@ -9,6 +9,7 @@
 // simulation window), exported as CSV or as a picture.
 #pragma once
 
+#include "core/report.h"
 #include "simulation/spreadview.h"
 
 #include <QWidget>
@@ -21,6 +22,7 @@ class QComboBox;
 class QGridLayout;
 class QLabel;
 class QLineEdit;
+class QPainter;
 class QProgressBar;
 class QPushButton;
 class QScrollArea;
@@ -72,6 +74,14 @@ private:
     QString failuresText() const;
     void reportToCalculator();
     QString valuesOf(const SpreadRun &run) const;
+    QStringList runCells(const SpreadRun &run) const; // a row of the worst runs' table
+    // The results as the report gives them: the tolerances used, each
+    // measure's range against its band, the worst runs and the failures.
+    QList<report::Table> resultTables() const;
+    // The results drawn `width` wide, from the top: with `whole` the yield,
+    // the counts and resultTables() above the histograms, else the histograms
+    // alone. Returns the height drawn.
+    qreal paintResults(QPainter &painter, qreal width, bool whole);
     QString suggestedName(const QString &suffix) const;
 
     const Circuit *circuit_ = nullptr;

@@ -4,6 +4,7 @@
 #include "core/files.h"
 #include "core/keptresults.h"
 #include "core/numbers.h"
+#include "core/report.h"
 #include "core/sim/parts.h"
 
 #include "ui/messagebox.h"
@@ -728,8 +729,7 @@ void SimulationWindow::onFinished(const Runner::Result &result)
                                      design_.valueMode.isEmpty()
                                          ? QString()
                                          : QStringLiteral(", значения элементов: %1").arg(design_.valueMode))};
-        for (const Judgement &j : std::as_const(rows_))
-            summary << judgementLine(j);
+        summary += report::toLines(judgementTable(rows_));
         kept::setSimulation(parentWidget(), kept::Simulation{designKey(design_), kept::now(), design_.valueMode, summary,
                                                              waves_.time.isEmpty() ? QByteArray() : diagram(), stresses.peak,
                                                              stresses.rms});
@@ -1067,7 +1067,8 @@ void SimulationWindow::layoutTraces()
     };
     QList<Room> rooms;
     qreal left = 0, right = 0, top = 0;
-    const qreal lowest = minPlotHeight();
+    // On the page the traces share half its height: they may be lower there.
+    const qreal lowest = forPage_ ? minPlotHeight() / 2 : minPlotHeight();
     qreal plot = std::max(lowest, available / qreal(n) - 40);
     for (int pass = 0; pass < 2; ++pass) {
         setValueTicks(plot);
@@ -1235,11 +1236,12 @@ QSize SimulationWindow::pictureSize() const
     qreal tableWidth = 0;
     for (qreal c : pictureColumns())
         tableWidth += c;
-    const qreal width = std::max({qreal(charts_->width()), tableWidth, 640.0});
+    const qreal width = forPage_ ? report::kPictureWidth - 2 * kPictureMargin
+                                 : std::max({qreal(charts_->width()), tableWidth, 640.0});
     const qreal row = QFontMetricsF(fonts.text).height() * 1.6;
     const int modelLines = int(wrapped(model_->text(), fonts.small, width).size());
     const qreal height = pictureTraces(width).y() + charts_->height() + timeStrip_->sizeHint().height() + 12 +
-                         row * (1 + table_->rowCount()) + 8 + QFontMetricsF(fonts.small).height() * 1.2 * modelLines +
+                         (forPage_ ? 0 : row * (1 + table_->rowCount()) + 8 + QFontMetricsF(fonts.small).height() * 1.2 * modelLines) +
                          kPictureMargin;
     return QSizeF(width + 2 * kPictureMargin, height).toSize();
 }
@@ -1248,7 +1250,8 @@ QSize SimulationWindow::pictureSize() const
 QPointF SimulationWindow::pictureTraces(qreal width) const
 {
     const PictureFonts fonts(font());
-    const qreal verdict = QFontMetricsF(fonts.bold).height() * 1.3 * wrapped(verdict_->text(), fonts.bold, width).size();
+    const qreal verdict =
+        forPage_ ? 0 : QFontMetricsF(fonts.bold).height() * 1.3 * wrapped(verdict_->text(), fonts.bold, width).size();
     return {kPictureMargin, kPictureMargin + QFontMetricsF(fonts.title).height() * 1.4 +
                                 QFontMetricsF(fonts.text).height() * 1.3 + verdict + 8};
 }
@@ -1271,14 +1274,17 @@ void SimulationWindow::paintPicture(QPainter &painter, PictureTexts &texts)
         y += h;
     };
     line(windowTitle(), fonts.title, Qt::black, 1.4);
-    const QString design = designFile_.isEmpty() ? QStringLiteral("не сохранён в файл") : QFileInfo(designFile_).fileName();
-    line(QStringLiteral("Проект: %1.   Температура %2 °C.")
-             .arg(design, shortNumber(temperature(), decimalSeparator())),
-         fonts.text, Qt::black, 1.3);
-    const QString tone = verdict_->property("tone").toString();
-    const QColor verdictColor = tone == u"good" ? QColor(0x14, 0x5c, 0x1a) : tone == u"bad" ? QColor(0xa0, 0, 0) : Qt::black;
-    for (const QString &text : wrapped(verdict_->text(), fonts.bold, width))
-        line(text, fonts.bold, verdictColor, 1.3);
+    const QString temperatureText = QStringLiteral("Температура %1 °C.").arg(shortNumber(temperature(), decimalSeparator()));
+    if (forPage_) { // the report names the design and gives the verdict itself
+        line(temperatureText, fonts.text, Qt::black, 1.3);
+    } else {
+        const QString design = designFile_.isEmpty() ? QStringLiteral("не сохранён в файл") : QFileInfo(designFile_).fileName();
+        line(QStringLiteral("Проект: %1.   %2").arg(design, temperatureText), fonts.text, Qt::black, 1.3);
+        const QString tone = verdict_->property("tone").toString();
+        const QColor verdictColor = tone == u"good" ? QColor(0x14, 0x5c, 0x1a) : tone == u"bad" ? QColor(0xa0, 0, 0) : Qt::black;
+        for (const QString &text : wrapped(verdict_->text(), fonts.bold, width))
+            line(text, fonts.bold, verdictColor, 1.3);
+    }
 
     // The traces as the window lays them out, so the picture keeps their one
     // time axis; their words drawn whole, their lines as they are.
@@ -1307,6 +1313,8 @@ void SimulationWindow::paintPicture(QPainter &painter, PictureTexts &texts)
     y += timeStrip_->sizeHint().height() + 12;
 
     // The table, its marked rows shaded as in the window.
+    if (forPage_)
+        return;
     const qreal row = QFontMetricsF(fonts.text).height() * 1.6, pad = kCellPadding;
     const QList<qreal> columns = pictureColumns();
     const auto cells = [&](const QStringList &words, const QFont &font, const QColor &ground) {
@@ -1340,18 +1348,34 @@ void SimulationWindow::paintPicture(QPainter &painter, PictureTexts &texts)
 
 QByteArray SimulationWindow::diagram()
 {
-    // The picture as "Сохранить рисунок" makes it, kept as drawing commands,
-    // so the report prints it as lines and text at any scale.
+    // Kept as drawing commands, so the report prints it as lines and text.
+    // The traces are laid out for the page for the while, in the height it
+    // leaves them, so that the page shows the picture at its own size.
+    layoutTraces();
+    const QSize shown = charts_->size();
+    forPage_ = true;
+    layoutTraces(); // for the least height the traces take on the page
+    const int rest = pictureSize().height() - shown.height();
+    plotScroll_->setWidgetResizable(false); // else it sizes the traces to itself at once
+    charts_->resize(int(report::kPictureWidth - 2 * kPictureMargin),
+                    std::max(int(report::kPictureHeight) - rest, charts_->minimumHeight()));
     layoutTraces();
     QPicture picture;
     PictureTexts texts(false);
     QPainter painter;
-    if (!painter.begin(&picture))
+    bool made = painter.begin(&picture);
+    if (made) {
+        paintPicture(painter, texts);
+        made = painter.end();
+    }
+    const QSize size = pictureSize();
+    forPage_ = false;
+    plotScroll_->setWidgetResizable(true);
+    charts_->resize(shown);
+    layoutTraces();
+    if (!made)
         return {};
-    paintPicture(painter, texts);
-    if (!painter.end())
-        return {};
-    picture.setBoundingRect(QRect(QPoint(), pictureSize()));
+    picture.setBoundingRect(QRect(QPoint(), size));
     return QByteArray(picture.data(), picture.size());
 }
 

@@ -128,8 +128,11 @@ private:
     QList<qreal> pictureColumns() const;
     QPointF pictureTraces(qreal width) const;
     void paintPicture(QPainter &painter, PictureTexts &texts);
-    // The same picture as a QPicture's data, for the calculator's report.
+    // The traces drawn for the report's page, as a QPicture's data: the
+    // picture without the verdict and the table (the report has them) and
+    // the model's note, at the page's width; its caption is the report's.
     QByteArray diagram();
+    bool forPage_ = false; // the picture being drawn is diagram()'s
 
     const Circuit *circuit_ = nullptr;
     Design design_;

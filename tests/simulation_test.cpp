@@ -1007,10 +1007,13 @@ TEST(Table, ShowsTheProcedureAndSimulatedFigures)
     EXPECT_EQ(failures(rows), QStringLiteral("Схема генерирует — нет (требуется: после первого периода не меньше трёх "
                                              "импульсов uк1); Т1 и Т2 насыщаются — нет (требуется: Uкэ открытого "
                                              "транзистора в середине его открытого состояния меньше 0,5 В)"));
-    EXPECT_EQ(judgementLine(rows[1]), QStringLiteral("Период Т — требование: моделирование 47,39 мкс, требуется 50 мкс "
-                                                     "±10 %; выполнено: в допуске"));
-    EXPECT_EQ(judgementLine(rows[6]), QStringLiteral("Схема генерирует — состояние: моделирование —, ожидается да; "
-                                                     "нарушено: не измерено"));
+    // The report's table: a row held to nothing leaves what it is held to and the ratio blank.
+    const korvant::report::Table report = judgementTable(rows);
+    EXPECT_EQ(report.heading, QStringList({"Величина", "Требуется", "Получено", "Отношение", "Итог"}));
+    ASSERT_EQ(report.rows.size(), rows.size());
+    EXPECT_EQ(report.rows[1], QStringList({"Период Т", "50 мкс ±10 %", "47,39 мкс", "0,948", "выполнено: в допуске"}));
+    EXPECT_EQ(report.rows[5], QStringList({rows[5].what, "", rows[5].value, "", "для сведения: нет расчётного значения"}));
+    EXPECT_EQ(report.rows[6], QStringList({"Схема генерирует", "да", "—", "", "нарушено: не измерено"}));
     // The older shape the spread analysis reads marks the same rows.
     const QList<TableRow> table = tabulate(*circuitFor(u"Form2"), *e.design, m, u',');
     ASSERT_EQ(table.size(), rows.size());

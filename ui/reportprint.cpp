@@ -76,11 +76,9 @@ public:
     }
 };
 
-// The largest picture the text takes: the width of an A4 page's text at the
-// document's 96 units an inch, and at most half its height, so that a picture
-// that does not fit leaves less than half a page blank.
-constexpr qreal kPictureWidth = 600, kPictureHeight = 470;
-
+// The largest picture the text takes (kPictureWidth, kPictureHeight): at most
+// half a page high, so that a picture that does not fit leaves less than half
+// a page blank.
 QSizeF fitted(const QSizeF &size)
 {
     if (size.isEmpty())
@@ -261,6 +259,39 @@ void print(const Report &report, QPagedPaintDevice *device)
         }
         ended();
     };
+    // A table across the text's width, its heading row repeated on a next page.
+    const auto table = [&](const QString &caption, const QList<QStringList> &rows, const QList<QTextLength> &widths) {
+        if (!caption.isEmpty()) { // kept with the table, as a heading is
+            cursor.insertBlock(spaced(6, 2), font(10, true));
+            cursor.insertText(caption);
+            headings.insert(cursor.blockNumber(), cursor.blockNumber());
+        }
+        QTextTableFormat format;
+        format.setBorderStyle(QTextFrameFormat::BorderStyle_Solid);
+        format.setBorder(0.5);
+        format.setCellSpacing(0);
+        format.setCellPadding(3);
+        format.setHeaderRowCount(1);
+        format.setWidth(QTextLength(QTextLength::PercentageLength, 100));
+        format.setColumnWidthConstraints(widths);
+        int columns = 1;
+        for (const QStringList &row : rows)
+            columns = std::max(columns, int(row.size()));
+        QTextTable *t = cursor.insertTable(int(rows.size()), columns, format);
+        for (int r = 0; r < rows.size(); ++r)
+            for (int c = 0; c < columns && c < rows[r].size(); ++c)
+                t->cellAt(r, c).firstCursorPosition().insertText(rows[r][c], font(9, r == 0));
+        cursor.movePosition(QTextCursor::End);
+    };
+    const auto percent = [](std::initializer_list<qreal> shares) {
+        QList<QTextLength> widths;
+        for (qreal share : shares)
+            widths << QTextLength(QTextLength::PercentageLength, share);
+        return widths;
+    };
+    const auto tableOf = [&](const Table &t, const QList<QTextLength> &widths) {
+        table(t.caption, QList<QStringList>{t.heading} + t.rows, widths);
+    };
     // Page 1 states the design at a glance: the requirements, the last
     // simulation's verdict and the parts list; then the picture and the steps.
     if (!report.sections.isEmpty())
@@ -272,26 +303,12 @@ void print(const Report &report, QPagedPaintDevice *device)
             cursor.insertText(report.simulation[i]);
         }
         ended();
+        if (!report.simulationTable.rows.isEmpty())
+            tableOf(report.simulationTable, percent({27, 19, 15, 15, 24}));
     }
     if (report.parts.size() > 1) {
         heading(QStringLiteral("Перечень элементов"));
-        QTextTableFormat table;
-        table.setBorderStyle(QTextFrameFormat::BorderStyle_Solid);
-        table.setBorder(0.5);
-        table.setCellSpacing(0);
-        table.setCellPadding(3);
-        table.setHeaderRowCount(1); // repeated on the next page
-        table.setWidth(QTextLength(QTextLength::PercentageLength, 100));
-        table.setColumnWidthConstraints({QTextLength(QTextLength::PercentageLength, 17),
-                                         QTextLength(QTextLength::PercentageLength, 41),
-                                         QTextLength(QTextLength::PercentageLength, 8),
-                                         QTextLength(QTextLength::PercentageLength, 34)});
-        const int columns = int(report.parts.constFirst().size());
-        QTextTable *t = cursor.insertTable(int(report.parts.size()), columns, table);
-        for (int r = 0; r < report.parts.size(); ++r)
-            for (int c = 0; c < columns && c < report.parts[r].size(); ++c)
-                t->cellAt(r, c).firstCursorPosition().insertText(report.parts[r][c], font(9, r == 0));
-        cursor.movePosition(QTextCursor::End);
+        table({}, report.parts, percent({17, 41, 8, 34}));
     }
     if (const QImage picture = report.picture.isEmpty() ? QImage() : loadPicture(report.picture, 2); !picture.isNull()) {
         const QUrl name(QStringLiteral("korvant-report:picture"));
@@ -316,6 +333,8 @@ void print(const Report &report, QPagedPaintDevice *device)
             cursor.insertText(line);
         }
         ended();
+        for (const Table &t : f.tables)
+            tableOf(t, {});
         if (f.picture.isEmpty())
             continue;
         QPicture picture;

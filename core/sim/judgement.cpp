@@ -213,25 +213,19 @@ const char *verdictKey(Verdict verdict)
     return "INFO";
 }
 
-QString judgementLine(const Judgement &j)
+report::Table judgementTable(const QList<Judgement> &judgements)
 {
-    QString against = j.against;
-    switch (j.kind) {
-    case Check::Requirement:
-        against = QStringLiteral("требуется ") + j.against;
-        break;
-    case Check::Limit:
-        against = QStringLiteral("предел ") + j.against;
-        break;
-    case Check::State:
-        against = QStringLiteral("ожидается ") + j.against;
-        break;
-    case Check::Estimate:
-        break;
+    report::Table table{{},
+                        {QStringLiteral("Величина"), QStringLiteral("Требуется"), QStringLiteral("Получено"),
+                         QStringLiteral("Отношение"), QStringLiteral("Итог")},
+                        {}};
+    const auto shown = [](const QString &text) { return text == kNone ? QString() : text; };
+    for (const Judgement &j : judgements) {
+        const QString verdict = verdictText(j.verdict);
+        table.rows << QStringList{j.what, shown(j.against), j.value, shown(j.ratio),
+                                  j.why.isEmpty() || j.why == verdict ? verdict : verdict + QStringLiteral(": ") + j.why};
     }
-    const QString verdict = verdictText(j.verdict);
-    return QStringLiteral("%1 — %2: моделирование %3, %4; %5")
-        .arg(j.what, kindText(j.kind), j.value, against, j.why == verdict ? verdict : verdict + QStringLiteral(": ") + j.why);
+    return table;
 }
 
 QString failures(const QList<Judgement> &judgements)

@@ -7,6 +7,7 @@
 
 #include "core/sim/circuit.h"
 #include "core/sim/measure.h"
+#include "core/report.h"
 
 namespace korvant::sim {
 
@@ -39,9 +40,10 @@ QString verdictText(Verdict verdict);
 const char *kindKey(Check kind);
 const char *verdictKey(Verdict verdict);
 
-// A row in one line of text, as the report gives it: "Период Т — требование:
-// моделирование 49,8 мкс, требуется 50 мкс ±10 %; выполнено: в допуске".
-QString judgementLine(const Judgement &j);
+// The rows as the report's table: the quantity, what it is held to, the
+// simulated figure, their ratio and the verdict; a row held to nothing has
+// those two cells empty.
+report::Table judgementTable(const QList<Judgement> &judgements);
 
 // The failing rows in one sentence for the verdict: "Длительность импульса tи
 // — на 6 % меньше (100 мкс ±5 %); …"; empty when none fails.

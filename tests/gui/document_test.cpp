@@ -14,6 +14,7 @@
 #include "calculators/unit6.h"
 #include "fuzz/design_schemas.h"
 #include "scenario/script.h"
+#include "core/keptresults.h"
 #include "ui/reportprint.h"
 
 #include <QAction>
@@ -34,6 +35,8 @@
 #include <QPainter>
 #include <QPicture>
 #include <QPrinter>
+#include <QPrintPreviewDialog>
+#include <QPrintPreviewWidget>
 #include <QProcess>
 #include <QRegularExpression>
 #include <QTemporaryDir>
@@ -214,8 +217,8 @@ private slots:
             keys << a->shortcut().toString();
         }
         QCOMPARE(texts, (QStringList{"Открыть…", "Сохранить", "Сохранить как…", "", "Экспорт отчёта в PDF…",
-                                     "Печать…", "Копировать отчёт", "", "Перечень элементов…", "", "Закрыть"}));
-        QCOMPARE(keys, (QStringList{"Ctrl+O", "Ctrl+S", "Ctrl+Shift+S", "", "", "Ctrl+P", "", "", "", "", "Ctrl+W"}));
+                                     "Печать…", "Предварительный просмотр…", "Копировать отчёт", "", "Перечень элементов…", "", "Закрыть"}));
+        QCOMPARE(keys, (QStringList{"Ctrl+O", "Ctrl+S", "Ctrl+Shift+S", "", "", "Ctrl+P", "", "", "", "", "", "Ctrl+W"}));
         QCOMPARE(w->menuBar()->focusPolicy(), Qt::NoFocus);
     }
 
@@ -548,7 +551,7 @@ private slots:
                 picture.setBoundingRect(QRect(0, 0, 600, 300 + 80 * f));
                 r.figures << report::Report::Figure{QStringLiteral("Рисунок %1").arg(f + 1),
                                                     {QStringLiteral("Подпись к рисунку %1").arg(f + 1)},
-                                                    QByteArray(picture.data(), picture.size())};
+                                                    QByteArray(picture.data(), picture.size()), {}};
             }
         }
         const QString pdf = path(QStringLiteral("pages-%1.pdf").arg(seed));
@@ -600,6 +603,83 @@ private slots:
         const QString pages = checkPages(pdf, reportOf(*w));
         QVERIFY2(pages.isEmpty(), qPrintable(pages));
         QVERIFY(report::toPlainText(reportOf(*w)).contains(QStringLiteral("\nРазброс параметров\nМонте-Карло, зерно 7")));
+    }
+
+    // The simulation's table and an analysis's tables are tables on paper and
+    // aligned columns in the text; a row held to nothing leaves what it is held
+    // to and the ratio blank. Results kept before tables were are sentences,
+    // and stay so.
+    void resultsReportAsTables()
+    {
+        Program program;
+        StepWindow *w = runScript(program.windows(), workedExample(QStringLiteral("astable")));
+        const QByteArray key = sim::designKey(*sim::extractFrom(w, *sim::circuitFor(w->objectName())).design);
+        const report::Table judged{{},
+                                   {"Величина", "Требуется", "Получено", "Отношение", "Итог"},
+                                   {{"Период Т", "50 мкс ±10 %", "47,39 мкс", "0,948", "выполнено: в допуске"},
+                                    {"Фронт tф", "", "13,6 нс", "", "для сведения"}}};
+        const report::Table ranges{"Разброс величин",
+                                   {"Величина", "Минимум", "Медиана", "Максимум", "Допуск"},
+                                   {{"Период Т", "45,1 мкс", "50 мкс", "54,9 мкс", "45 мкс … 55 мкс"}}};
+        const QString verdict = QStringLiteral("Соответствует расчёту. Температура 20 °C.");
+        kept::setSimulation(w, kept::Simulation{key, kept::now(), {}, QStringList{verdict} + report::toLines(judged), {}, {}});
+        kept::setSpread(w, kept::Spread{key, kept::now(), {},
+                                        QStringList{QStringLiteral("Монте-Карло, зерно 7.")} + report::toLines(ranges), {}});
+        const report::Report r = reportOf(*w);
+        QCOMPARE(r.simulation, QStringList{verdict});
+        QCOMPARE(r.simulationTable, judged);
+        QCOMPARE(r.figures.value(0).lines, QStringList{QStringLiteral("Монте-Карло, зерно 7.")});
+        QCOMPARE(r.figures.value(0).tables, QList<report::Table>{ranges});
+        const QString text = report::toPlainText(r);
+        QVERIFY2(text.contains(QStringLiteral("\nМоделирование\n%1\n"
+                                              "Величина  Требуется     Получено   Отношение  Итог\n"
+                                              "Период Т  50 мкс ±10 %  47,39 мкс  0,948      выполнено: в допуске\n"
+                                              "Фронт tф                13,6 нс               для сведения\n")
+                                   .arg(verdict)),
+                 qPrintable(text));
+        QVERIFY2(text.contains(QStringLiteral("\nРазброс параметров\nМонте-Карло, зерно 7.\n\nРазброс величин\n"
+                                              "Величина  Минимум   Медиана  Максимум  Допуск\n"
+                                              "Период Т  45,1 мкс  50 мкс   54,9 мкс  45 мкс … 55 мкс\n")),
+                 qPrintable(text));
+        QVERIFY(!text.contains(QStringLiteral("— —")));
+        const QString pdf = path(QStringLiteral("tables.pdf"));
+        QVERIFY(Document::of(w)->exportPdf(pdf));
+        const QString printed = run(QStringLiteral("pdftotext"), {pdf, QStringLiteral("-")});
+        for (const char *words : {"Отношение", "47,39 мкс", "Разброс величин", "45 мкс … 55 мкс"})
+            QVERIFY2(printed.contains(QString::fromUtf8(words)), words);
+
+        // Kept before: the verdict and the rows as sentences.
+        const QStringList sentences{verdict, QStringLiteral("Период Т — требование: моделирование 47,39 мкс, требуется 50 мкс "
+                                                            "±10 %; выполнено: в допуске")};
+        kept::setSimulation(w, kept::Simulation{key, kept::now(), {}, sentences, {}, {}});
+        QCOMPARE(reportOf(*w).simulation, sentences);
+        QVERIFY(reportOf(*w).simulationTable.rows.isEmpty());
+        QVERIFY(report::toPlainText(reportOf(*w)).contains(u'\n' + sentences.join(u'\n') + u'\n'));
+    }
+
+    // The preview shows the pages that print: as many as the PDF has; and
+    // Ctrl+P stays the print dialog's.
+    void previewShowsThePagesThatPrint()
+    {
+        Program program;
+        StepWindow *w = runScript(program.windows(), workedExample(QStringLiteral("astable")));
+        const QString pdf = path(QStringLiteral("previewed.pdf"));
+        QVERIFY(Document::of(w)->exportPdf(pdf));
+        QCOMPARE(w->findChild<QAction *>(QStringLiteral("actionPrint"))->shortcut(), QKeySequence(Qt::CTRL | Qt::Key_P));
+        int shown = -1;
+        QTimer watch;
+        connect(&watch, &QTimer::timeout, &watch, [&shown] {
+            auto *dialog = qobject_cast<QPrintPreviewDialog *>(QApplication::activeModalWidget());
+            auto *preview = dialog ? dialog->findChild<QPrintPreviewWidget *>() : nullptr;
+            if (preview && preview->pageCount() > 0) {
+                shown = preview->pageCount();
+                dialog->reject();
+            }
+        });
+        watch.start(20);
+        w->findChild<QAction *>(QStringLiteral("actionPrintPreview"))->trigger();
+        watch.stop();
+        QCOMPARE(shown, int(pdfPages(pdf).size()));
     }
 
     // Printing goes through the same pages (here a printer that writes PDF).

@@ -418,6 +418,16 @@ private slots:
                 pictures << f.picture;
             QCOMPARE(pictures.size(), 2); // the timing diagram and the histograms
             QVERIFY(report.contains(QStringLiteral("\nМоделирование\n")));
+            // The simulation as a table; the diagram named as page 1 names the
+            // design, drawn for the page: no word under 7 pt on paper.
+            const report::Table table = reportOf(*w, day).simulationTable;
+            QCOMPARE(table.heading, QStringList({"Величина", "Требуется", "Получено", "Отношение", "Итог"}));
+            QCOMPARE(table.rows.size(), sim->rows().size());
+            QVERIFY(!report.contains(QStringLiteral("— —")));
+            QVERIFY2(report.contains(QStringLiteral("\nВременные диаграммы моделирования\nПроект: мультивибратор.korvant.\n")),
+                     qPrintable(report));
+            const double smallest = test::smallestTextOnPage(simulated->diagram);
+            QVERIFY2(smallest >= 7 && smallest < 20, qPrintable(QString::number(smallest)));
             QVERIFY(report.contains(QStringLiteral("\nРазброс параметров\nМонте-Карло, зерно 3")));
             QVERIFY(!report.contains(QStringLiteral("Внимание")));
             const partslist::Listing listing = partslist::listOf(w);

@@ -10,6 +10,7 @@
 #include "simulation/spreadwindow.h"
 #include "simulation/window.h"
 #include "tests/fake_ngspice.h"
+#include "core/report.h"
 
 #include <QAction>
 #include <QChartView>
@@ -158,16 +159,32 @@ private slots:
         // The calculator's report gets the analysis: its counts, yield and
         // figures, and the histograms as drawing commands, once they are laid out.
         QVERIFY(QTest::qWaitFor([&] { return !calculator->property("spreadDiagram").toByteArray().isEmpty(); }, test::kPatience));
-        const QStringList reported = calculator->property("spreadSummary").toStringList();
-        QVERIFY(reported.size() >= 5);
-        QVERIFY(reported[0].startsWith(QStringLiteral("Монте-Карло, зерно 5")));
-        QVERIFY(reported[1].startsWith(QStringLiteral("Выход годных: ")));
-        QVERIFY(reported[2].contains(QStringLiteral("медиана")));
+        const report::Kept reported = report::fromLines(calculator->property("spreadSummary").toStringList());
+        QCOMPARE(reported.lines.size(), 2);
+        QVERIFY(reported.lines[0].startsWith(QStringLiteral("Монте-Карло, зерно 5")));
+        QVERIFY(reported.lines[1].startsWith(QStringLiteral("Выход годных: ")));
+        // As tables: the tolerances used, each measure's range against its
+        // band, the worst runs with their values, the failures counted.
+        QStringList captions;
+        for (const report::Table &t : reported.tables)
+            captions << t.caption;
+        QCOMPARE(captions, QStringList({"Допуски", "Разброс величин", "Худшие прогоны", "Что не выполняется"}));
+        QVERIFY(reported.tables[0].rows.contains(QStringList({"Ёмкости конденсаторов", "±10 %"})));
+        QCOMPARE(reported.tables[1].rows.size(), 3);
+        const QStringList period = reported.tables[1].rows[1];
+        QVERIFY2(period[0] == QStringLiteral("Период Т") && period[4].contains(u'…'), qPrintable(period.join(u'|')));
+        QVERIFY(!reported.tables[2].rows.isEmpty() && reported.tables[2].rows[0][3].contains(QStringLiteral("Rб (RB1)")));
+        QCOMPARE(reported.tables[2].rows[0][0], worst->item(0, 0)->text());
+        const auto periodFails = std::find_if(reported.tables[3].rows.begin(), reported.tables[3].rows.end(),
+                                              [](const QStringList &row) { return row[0] == QStringLiteral("требование, Период Т"); });
+        QVERIFY(periodFails != reported.tables[3].rows.end() && (*periodFails)[1].toInt() > 0);
         QVERIFY(sim::reportedForThisDesign(calculator, "spreadDesign")); // the report says it is of this design
         QPicture histograms;
         const QByteArray data = calculator->property("spreadDiagram").toByteArray();
         histograms.setData(data.constData(), uint(data.size()));
         QVERIFY(histograms.boundingRect().width() > 300);
+        const double smallest = test::smallestTextOnPage(data);
+        QVERIFY2(smallest >= 7 && smallest < 20, qPrintable(QString::number(smallest)));
 
         // Exports: the CSV is the analysis's own; the pictures are pictures.
         QTemporaryDir dir;
@@ -176,7 +193,14 @@ private slots:
         QVERIFY(csv.open(QIODevice::ReadOnly));
         QCOMPARE(csv.readAll(), w->analysis()->csv());
         QVERIFY(w->savePicture(dir.filePath(QStringLiteral("runs.png"))));
-        QVERIFY(!QImage(dir.filePath(QStringLiteral("runs.png"))).isNull());
+        const QImage png(dir.filePath(QStringLiteral("runs.png")));
+        QVERIFY(!png.isNull());
+        // Drawn, not grabbed: the window's size and a selected row change nothing.
+        w->resize(w->width() - 200, w->height() - 150);
+        worst->selectRow(0);
+        QVERIFY(test::runPendingEvents());
+        QVERIFY(w->savePicture(dir.filePath(QStringLiteral("again.png"))));
+        QCOMPARE(QImage(dir.filePath(QStringLiteral("again.png"))), png);
         QVERIFY(w->savePicture(dir.filePath(QStringLiteral("runs.svg"))));
         QFile svg(dir.filePath(QStringLiteral("runs.svg")));
         QVERIFY(svg.open(QIODevice::ReadOnly) && svg.readAll().contains("<svg"));

@@ -7,9 +7,14 @@
 #include "tests/patience.h"
 #include "ui/stepwindow.h"
 
+#include "core/report.h"
+
 #include <QApplication>
 #include <QCheckBox>
 #include <QDialogButtonBox>
+#include <QPaintEngine>
+#include <QPainter>
+#include <QPicture>
 #include <QFile>
 #include <QFileDialog>
 #include <QMessageBox>
@@ -21,7 +26,10 @@
 #include <QTimer>
 #include <QWidget>
 
+#include <algorithm>
+#include <cmath>
 #include <functional>
+#include <limits>
 
 namespace korvant::test {
 
@@ -217,6 +225,82 @@ inline QStringList unreachableButtons(QWidget *window)
         if (box->window() == window && box->isVisibleTo(window) && (!scrollAreas(box).isEmpty() || cut(box)))
             problems << QStringLiteral("button box: not always in sight");
     return problems;
+}
+
+// A paint device that draws nothing and keeps the height of the smallest text
+// drawn on it, in its pixels (96 an inch), as each lands after every transform.
+class TextSizes : public QPaintDevice {
+public:
+    double smallest = std::numeric_limits<double>::infinity();
+    int texts = 0;
+    QPaintEngine *paintEngine() const override { return &engine_; }
+
+protected:
+    int metric(PaintDeviceMetric m) const override
+    {
+        switch (m) {
+        case PdmWidth:
+        case PdmHeight:
+            return 2000;
+        case PdmDpiX:
+        case PdmDpiY:
+        case PdmPhysicalDpiX:
+        case PdmPhysicalDpiY:
+            return 96;
+        case PdmDepth:
+            return 32;
+        case PdmDevicePixelRatio:
+            return 1;
+        case PdmDevicePixelRatioScaled:
+            return int(devicePixelRatioFScale());
+        default:
+            return QPaintDevice::metric(m);
+        }
+    }
+
+private:
+    class Engine : public QPaintEngine {
+    public:
+        explicit Engine(TextSizes *device) : QPaintEngine(AllFeatures), device_(device) {}
+        bool begin(QPaintDevice *) override { return true; }
+        bool end() override { return true; }
+        void updateState(const QPaintEngineState &) override {}
+        void drawPixmap(const QRectF &, const QPixmap &, const QRectF &) override {}
+        void drawPolygon(const QPointF *, int, PolygonDrawMode) override {}
+        void drawTextItem(const QPointF &, const QTextItem &item) override
+        {
+            const QFont f = item.font();
+            const double pixels = f.pixelSize() > 0 ? f.pixelSize() : f.pointSizeF() * 96 / 72;
+            const double scale = std::sqrt(std::abs(painter()->combinedTransform().determinant()));
+            device_->smallest = std::min(device_->smallest, pixels * scale);
+            ++device_->texts;
+        }
+        Type type() const override { return User; }
+
+    private:
+        TextSizes *device_;
+    };
+    mutable Engine engine_{this};
+};
+
+// The smallest text of a picture for the report (a QPicture's data) as the
+// page shows it at 100 %, in points: the picture scaled into the page's box
+// as the report scales it. Infinity when it draws no text.
+inline double smallestTextOnPage(const QByteArray &data)
+{
+    QPicture picture;
+    picture.setData(data.constData(), uint(data.size()));
+    const QRect box = picture.boundingRect();
+    if (box.isEmpty())
+        return 0;
+    const double scale =
+        std::min({1.0, report::kPictureWidth / box.width(), report::kPictureHeight / box.height()});
+    TextSizes device;
+    QPainter painter(&device);
+    painter.scale(scale, scale);
+    painter.drawPicture(-box.topLeft(), picture);
+    painter.end();
+    return device.smallest * 72 / 96;
 }
 
 } // namespace korvant::test
