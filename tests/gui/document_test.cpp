@@ -622,7 +622,7 @@ private slots:
                                    {"Величина", "Минимум", "Медиана", "Максимум", "Допуск"},
                                    {{"Период Т", "45,1 мкс", "50 мкс", "54,9 мкс", "45 мкс … 55 мкс"}}};
         const QString verdict = QStringLiteral("Соответствует расчёту. Температура 20 °C.");
-        kept::setSimulation(w, kept::Simulation{key, kept::now(), {}, QStringList{verdict} + report::toLines(judged), {}, {}});
+        kept::setSimulation(w, kept::Simulation{key, kept::now(), {}, QStringList{verdict} + report::toLines(judged), {}, {}, {}});
         kept::setSpread(w, kept::Spread{key, kept::now(), {},
                                         QStringList{QStringLiteral("Монте-Карло, зерно 7.")} + report::toLines(ranges), {}});
         const report::Report r = reportOf(*w);
@@ -651,7 +651,7 @@ private slots:
         // Kept before: the verdict and the rows as sentences.
         const QStringList sentences{verdict, QStringLiteral("Период Т — требование: моделирование 47,39 мкс, требуется 50 мкс "
                                                             "±10 %; выполнено: в допуске")};
-        kept::setSimulation(w, kept::Simulation{key, kept::now(), {}, sentences, {}, {}});
+        kept::setSimulation(w, kept::Simulation{key, kept::now(), {}, sentences, {}, {}, {}});
         QCOMPARE(reportOf(*w).simulation, sentences);
         QVERIFY(reportOf(*w).simulationTable.rows.isEmpty());
         QVERIFY(report::toPlainText(reportOf(*w)).contains(u'\n' + sentences.join(u'\n') + u'\n'));
