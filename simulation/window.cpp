@@ -6,6 +6,7 @@
 #include "core/numbers.h"
 #include "core/sim/parts.h"
 
+#include "ui/ink.h"
 #include "ui/messagebox.h"
 
 #include <QApplication>
@@ -1080,7 +1081,10 @@ void SimulationWindow::layoutTraces()
 void SimulationWindow::setStatus(const QString &text, bool fault)
 {
     status_->setText(breakable(text));
-    status_->setStyleSheet(fault ? QStringLiteral("color: #b00000; font-weight: bold;") : QString());
+    QFont font = status_->font();
+    font.setBold(fault);
+    status_->setFont(font);
+    setInk(status_, fault ? Ink::Failure : Ink::Plain);
 }
 
 void SimulationWindow::showLog()

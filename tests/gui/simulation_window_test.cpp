@@ -11,6 +11,7 @@
 #include "app/simmenu.h"
 #include "simulation/window.h"
 #include "tests/fake_ngspice.h"
+#include "ui/ink.h"
 
 #include <QAction>
 #include <QComboBox>
@@ -726,7 +727,10 @@ private slots:
             QCOMPARE(sim->findChild<QLabel *>(QStringLiteral("status"))->text(), status);
             QCOMPARE(sim->findChild<QLabel *>(QStringLiteral("status"))->textFormat(), Qt::PlainText);
             // A fault in red; a cancel plain.
-            QCOMPARE(sim->findChild<QLabel *>(QStringLiteral("status"))->styleSheet().isEmpty(), how != u"wait");
+            const QLabel *statusLine = sim->findChild<QLabel *>(QStringLiteral("status"));
+            const QPalette shown = statusLine->palette();
+            QCOMPARE(statusLine->font().bold(), how == u"wait");
+            QCOMPARE(shown.color(QPalette::WindowText) == inkOn(Ink::Failure, shown.color(QPalette::Window)), how == u"wait");
             QCOMPARE(sim->findChild<QTableWidget *>(QStringLiteral("results"))->rowCount(), 0);
             QCOMPARE(w->isVisible(), how != u"close calculator"); // else the calculator is untouched
             QCOMPARE(sim->isVisible(), how == u"cancel" || how == u"wait");
