@@ -88,8 +88,7 @@ public:
                                       "значение).")
                            .arg(eseries::name(partsettings::resistors(window_)),
                                 eseries::name(partsettings::capacitors(window_)),
-                                list_->simulated ? QStringLiteral("по наибольшим напряжениям последнего моделирования")
-                                                 : QStringLiteral("по напряжению питания (схема ещё не моделировалась)")));
+                                listing.ratings));
         const QChar sep = decimalSeparator();
         for (const Part &p : list_->parts) {
             const int row = table_->rowCount();
@@ -129,6 +128,16 @@ private:
         if (filling_ || item->column() != Value)
             return;
         const QString ref = item->data(Qt::UserRole).toString(), typed = item->text();
+        // From a cell's editor the text comes while the view still holds the
+        // editor: the list is made anew once the view has closed it.
+        if (table_->indexWidget(table_->model()->index(item->row(), item->column())))
+            QMetaObject::invokeMethod(this, [this, ref, typed] { takeValue(ref, typed); }, Qt::QueuedConnection);
+        else
+            takeValue(ref, typed);
+    }
+
+    void takeValue(const QString &ref, const QString &typed)
+    {
         const QString error = setValue(window_, ref, typed);
         if (!error.isEmpty())
             showErrorBox(this, error);
@@ -219,10 +228,16 @@ Listing listOf(StepWindow *window)
     partsettings::applyBaseDiode(window, *e.design);
     // Rated by the last simulation's largest voltages where there was one, of this design.
     sim::parts::Stresses stresses;
-    if (sim::reportedForThisDesign(window, "simulatedDesign"))
-        if (const std::optional<kept::Simulation> simulated = kept::simulationOf(window))
-            stresses = simulated->stresses;
-    return {sim::parts::build(*circuit, *e.design, sources, partsettings::settingsOf(window), stresses), QString()};
+    const std::optional<kept::Simulation> simulated = kept::simulationOf(window);
+    const bool ofThisDesign = simulated && sim::reportedForThisDesign(window, "simulatedDesign");
+    if (ofThisDesign)
+        stresses = simulated->stresses;
+    Listing listing{sim::parts::build(*circuit, *e.design, sources, partsettings::settingsOf(window), stresses), QString(), {}};
+    listing.ratings = listing.list->simulated ? QStringLiteral("по наибольшим напряжениям последнего моделирования")
+                      : simulated ? QStringLiteral("по напряжению питания (моделирование выполнено до последних "
+                                                   "изменений схемы, повторите его)")
+                                  : QStringLiteral("по напряжению питания (схема ещё не моделировалась)");
+    return listing;
 }
 
 QString setValue(StepWindow *window, const QString &ref, const QString &text)

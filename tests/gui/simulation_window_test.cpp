@@ -421,6 +421,7 @@ private slots:
             QVERIFY(!report.contains(QStringLiteral("Внимание")));
             const partslist::Listing listing = partslist::listOf(w);
             QVERIFY(listing.list && listing.list->simulated);
+            QCOMPARE(listing.ratings, QStringLiteral("по наибольшим напряжениям последнего моделирования"));
             rated = sim::parts::asText(*listing.list);
         }
 
@@ -446,6 +447,8 @@ private slots:
         QVERIFY(changed.contains(QStringLiteral("\nРазброс параметров\nВнимание: анализ разброса выполнен до последних "
                                                 "изменений схемы")));
         QVERIFY(!partslist::listOf(w).list->simulated);
+        QCOMPARE(partslist::listOf(w).ratings, QStringLiteral("по напряжению питания (моделирование выполнено до последних "
+                                                              "изменений схемы, повторите его)"));
         // A file without results, opened, leaves none of another design's behind.
         designfile::Design bare = designOf(*w);
         bare.simulation.reset();
@@ -454,6 +457,7 @@ private slots:
         QCOMPARE(designfile::writeFile(plain, bare), QString());
         QCOMPARE(Document::of(w)->open(plain, false), w);
         QVERIFY(!kept::simulationOf(w) && !kept::spreadOf(w));
+        QCOMPARE(partslist::listOf(w).ratings, QStringLiteral("по напряжению питания (схема ещё не моделировалась)"));
         QVERIFY(!report::toPlainText(reportOf(*w, day)).contains(QStringLiteral("\nМоделирование\n")));
     }
 
