@@ -71,10 +71,24 @@ void StepWindow::setProcedure(Procedure &procedure)
     recalculate->setObjectName(QStringLiteral("actionRecalculate"));
     recalculate->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_R));
     connect(recalculate, &QAction::triggered, this, &StepWindow::recalculate);
+    notice_ = new QLabel(menuBar_);
+    notice_->setObjectName(QStringLiteral("notice"));
+    notice_->setTextFormat(Qt::PlainText);
+    notice_->setContentsMargins(0, 0, 6, 0);
+    notice_->hide();
+    menuBar_->setCornerWidget(notice_, Qt::TopRightCorner);
 }
 
 bool StepWindow::recalculate()
 {
+    const auto statuses = procedure_->statuses();
+    if (std::none_of(statuses.begin(), statuses.end(), [](const StepStatus &s) { return s.state == StepState::OutOfDate; })) {
+        const QString nothing = QStringLiteral("Пересчитывать нечего: все шаги актуальны.");
+        notice_->setText(nothing);
+        notice_->show();
+        announce(this, nothing);
+        return true;
+    }
     QStringList review; // choices made from results that came out anew
     for (const QString &button : procedure_->buttons()) {
         for (const StepStatus &status : procedure_->statuses()) {
@@ -114,6 +128,8 @@ void StepWindow::showFreshness()
 {
     if (!procedure_)
         return;
+    notice_->hide(); // it spoke of the window as it was
+    notice_->clear();
     const QHash<QString, QStringList> &results = procedure_->results();
     // Muted: the text colour halfway to the window's, readable under any theme.
     const QPalette normal = palette();
