@@ -691,8 +691,13 @@ void SpreadWindow::showResults()
         const int most = v.isEmpty() ? 1 : *std::max_element(counts.begin(), counts.end());
         auto *x = new QValueAxis, *y = new QValueAxis;
         x->setRange(lo, hi);
+        // Ticks at round values, about five of them.
+        const double tick = niceStep(hi - lo, 5);
+        x->setTickType(QValueAxis::TicksDynamic);
+        x->setTickAnchor(std::ceil(lo / tick) * tick);
+        x->setTickInterval(tick);
         x->setTitleText(m.unit.trimmed());
-        x->setLabelFormat(QStringLiteral("%.3g"));
+        x->setLabelFormat(QStringLiteral("%.%1f").arg(std::max(0, -int(std::floor(std::log10(tick) + 1e-9)))));
         // Whole counts on the axis, about five of them.
         const int step = std::max(1, (most + 4) / 5);
         y->setRange(0, (most / step + 1) * step);

@@ -155,17 +155,6 @@ QValueAxis *axis(QChartView *view, Qt::Orientation o)
     return static_cast<QValueAxis *>(view->chart()->axes(o).value(0));
 }
 
-// Round ticks: 1, 2 or 5 times a power of ten, at most `most` of them over `span`.
-double niceStep(double span, int most)
-{
-    const double raw = span / std::max(most, 1);
-    const double power = std::pow(10.0, std::floor(std::log10(raw)));
-    for (double m : {1.0, 2.0, 5.0})
-        if (m * power >= raw * (1 - 1e-9))
-            return m * power;
-    return 10 * power;
-}
-
 // The round step next below `step`: 5 after 10, 2 after 5, 1 after 2.
 double smallerStep(double step)
 {
