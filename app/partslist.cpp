@@ -15,6 +15,7 @@
 #include <QDialogButtonBox>
 #include <QFileDialog>
 #include <QFileInfo>
+#include <QHash>
 #include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
@@ -195,8 +196,11 @@ void addSeriesMenu(StepWindow *window, QMenu *menu, Type type)
     sub->setObjectName(type == Type::Resistor ? QStringLiteral("resistorSeriesMenu")
                                               : QStringLiteral("capacitorSeriesMenu"));
     auto *group = new QActionGroup(sub);
+    // Each series by a digit of its name that no other takes.
+    const QHash<QString, QString> keyed{{"E6", "E&6"},   {"E12", "E1&2"}, {"E24", "E2&4"},
+                                        {"E48", "E4&8"}, {"E96", "E&96"}, {"E192", "E&192"}};
     for (eseries::Series s : eseries::kAll) {
-        QAction *a = sub->addAction(QStringLiteral("%1 (±%2 %)").arg(eseries::name(s),
+        QAction *a = sub->addAction(QStringLiteral("%1 (±%2 %)").arg(keyed.value(eseries::name(s), eseries::name(s)),
                                                                       formatNumber(eseries::tolerance(s), decimalSeparator())));
         a->setCheckable(true);
         a->setData(eseries::name(s));
@@ -282,7 +286,7 @@ void addMenus(StepWindow *window)
         return;
     QMenu *file = window->fileMenu();
     QAction *close = file->findChild<QAction *>(QStringLiteral("actionClose"));
-    auto *list = new QAction(QStringLiteral("Перечень элементов…"), file);
+    auto *list = new QAction(QStringLiteral("Пере&чень элементов…"), file);
     list->setObjectName(QStringLiteral("actionPartList"));
     QObject::connect(list, &QAction::triggered, window, [window] { runGuarded(window, [&] { showDialog(window); }); });
     file->insertAction(close, list);

@@ -24,9 +24,9 @@ StepWindow::StepWindow(const QString &caption, QSize outerSize, std::span<const 
     setupFrame(this, caption, outerSize);
     menuBar_ = new QMenuBar(this);
     menuBar_->setObjectName(QStringLiteral("menuBar"));
-    fileMenu_ = menuBar_->addMenu(QStringLiteral("Файл"));
+    fileMenu_ = menuBar_->addMenu(QStringLiteral("&Файл"));
     fileMenu_->setObjectName(QStringLiteral("fileMenu"));
-    QAction *close = fileMenu_->addAction(QStringLiteral("Закрыть"), this, &QWidget::close);
+    QAction *close = fileMenu_->addAction(QStringLiteral("&Закрыть"), this, &QWidget::close);
     close->setObjectName(QStringLiteral("actionClose"));
     close->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_W));
     content_ = new QWidget;
@@ -65,9 +65,9 @@ void StepWindow::setProcedure(Procedure &procedure)
         if (c.kind == Kind::Input)
             connect(controls_.edit(c.name), &QLineEdit::textChanged, this, &StepWindow::showFreshness);
 
-    checkMenu_ = menuBar_->addMenu(QStringLiteral("Проверка"));
+    checkMenu_ = menuBar_->addMenu(QStringLiteral("&Проверка"));
     checkMenu_->setObjectName(QStringLiteral("checkMenu"));
-    QAction *recalculate = checkMenu_->addAction(QStringLiteral("Пересчитать"));
+    QAction *recalculate = checkMenu_->addAction(QStringLiteral("П&ересчитать"));
     recalculate->setObjectName(QStringLiteral("actionRecalculate"));
     recalculate->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_R));
     connect(recalculate, &QAction::triggered, this, &StepWindow::recalculate);

@@ -213,8 +213,8 @@ private slots:
             texts << a->text();
             keys << a->shortcut().toString();
         }
-        QCOMPARE(texts, (QStringList{"Открыть…", "Сохранить", "Сохранить как…", "", "Экспорт отчёта в PDF…",
-                                     "Печать…", "Копировать отчёт", "", "Перечень элементов…", "", "Закрыть"}));
+        QCOMPARE(texts, (QStringList{"&Открыть…", "&Сохранить", "Сохранить &как…", "", "&Экспорт отчёта в PDF…",
+                                     "&Печать…", "Копировать о&тчёт", "", "Пере&чень элементов…", "", "&Закрыть"}));
         QCOMPARE(keys, (QStringList{"Ctrl+O", "Ctrl+S", "Ctrl+Shift+S", "", "", "Ctrl+P", "", "", "", "", "Ctrl+W"}));
         QCOMPARE(w->menuBar()->focusPolicy(), Qt::NoFocus);
     }

@@ -181,11 +181,11 @@ private slots:
         auto *w = static_cast<StepWindow *>(program.windows().find(form));
         const QList<QAction *> menus = w->menuBar()->actions();
         QVERIFY(menus.size() >= 2);
-        QCOMPARE(menus[0]->text(), QStringLiteral("Файл"));
-        QCOMPARE(menus[1]->text(), QStringLiteral("Проверка"));
+        QCOMPARE(menus[0]->text(), QStringLiteral("&Файл"));
+        QCOMPARE(menus[1]->text(), QStringLiteral("&Проверка"));
         QAction *simulate = w->findChild<QAction *>(QStringLiteral("actionSimulate"));
         QVERIFY(simulate);
-        QCOMPARE(simulate->text(), QStringLiteral("Моделирование схемы…"));
+        QCOMPARE(simulate->text(), QStringLiteral("&Моделирование схемы…"));
         QCOMPARE(simulate->shortcut(), QKeySequence(Qt::Key_F5));
     }
 
