@@ -93,7 +93,7 @@ private:
 
 void setInk(QWidget *w, Ink ink)
 {
-    if (auto *keeper = w->findChild<InkKeeper *>(QStringLiteral("inkKeeper"), Qt::FindDirectChildrenOnly))
+    if (auto *keeper = dynamic_cast<InkKeeper *>(w->findChild<QObject *>(QStringLiteral("inkKeeper"), Qt::FindDirectChildrenOnly)))
         keeper->setInk(w, ink);
     else
         new InkKeeper(w, ink);
