@@ -170,15 +170,15 @@ Document::Document(StepWindow *window, QList<StepWindow *> calculators)
         connect(action, &QAction::triggered, this, slot);
         menu->insertAction(close, action);
     };
-    add("actionOpen", QStringLiteral("Открыть…"), QKeySequence(Qt::CTRL | Qt::Key_O), &Document::openChosen);
-    add("actionSave", QStringLiteral("Сохранить"), QKeySequence(Qt::CTRL | Qt::Key_S), &Document::save);
-    add("actionSaveAs", QStringLiteral("Сохранить как…"), QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_S),
+    add("actionOpen", QStringLiteral("&Открыть…"), QKeySequence(Qt::CTRL | Qt::Key_O), &Document::openChosen);
+    add("actionSave", QStringLiteral("&Сохранить"), QKeySequence(Qt::CTRL | Qt::Key_S), &Document::save);
+    add("actionSaveAs", QStringLiteral("Сохранить &как…"), QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_S),
         &Document::saveChosen);
     menu->insertSeparator(close);
-    add("actionExportPdf", QStringLiteral("Экспорт отчёта в PDF…"), QKeySequence(), &Document::exportChosen);
-    add("actionPrint", QStringLiteral("Печать…"), QKeySequence(Qt::CTRL | Qt::Key_P), &Document::printReport);
-    add("actionPrintPreview", QStringLiteral("Предварительный просмотр…"), QKeySequence(), &Document::previewReport);
-    add("actionCopyReport", QStringLiteral("Копировать отчёт"), QKeySequence(), &Document::copyReport);
+    add("actionExportPdf", QStringLiteral("&Экспорт отчёта в PDF…"), QKeySequence(), &Document::exportChosen);
+    add("actionPrint", QStringLiteral("&Печать…"), QKeySequence(Qt::CTRL | Qt::Key_P), &Document::printReport);
+    add("actionPrintPreview", QStringLiteral("Пре&дварительный просмотр…"), QKeySequence(), &Document::previewReport);
+    add("actionCopyReport", QStringLiteral("Копировать о&тчёт"), QKeySequence(), &Document::copyReport);
     menu->insertSeparator(close);
 
     window->installEventFilter(this);
@@ -338,7 +338,7 @@ bool Document::settle(const QString &question, QWidget *parent)
         return true;
     QMessageBox box(QMessageBox::Warning, QStringLiteral("Korvant"), boxText(question),
                     QMessageBox::Save | QMessageBox::Discard | QMessageBox::Cancel, parent);
-    box.button(QMessageBox::Save)->setText(QStringLiteral("Сохранить"));
+    box.button(QMessageBox::Save)->setText(QStringLiteral("&Сохранить"));
     box.button(QMessageBox::Discard)->setText(QStringLiteral("Не сохранять"));
     box.button(QMessageBox::Cancel)->setText(QStringLiteral("Отмена"));
     box.setDefaultButton(QMessageBox::Save);

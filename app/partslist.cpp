@@ -18,6 +18,7 @@
 #include <QDir>
 #include <QFileDialog>
 #include <QFileInfo>
+#include <QHash>
 #include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
@@ -92,8 +93,7 @@ public:
                                       "значение).")
                            .arg(eseries::name(partsettings::resistors(window_)),
                                 eseries::name(partsettings::capacitors(window_)),
-                                list_->simulated ? QStringLiteral("по последнему моделированию (мощность — средняя за период)")
-                                                 : QStringLiteral("по напряжению питания (схема ещё не моделировалась)")));
+                                listing.ratings));
         const QChar sep = decimalSeparator();
         for (const Part &p : list_->parts) {
             const int row = table_->rowCount();
@@ -133,6 +133,16 @@ private:
         if (filling_ || item->column() != Value)
             return;
         const QString ref = item->data(Qt::UserRole).toString(), typed = item->text();
+        // From a cell's editor the text comes while the view still holds the
+        // editor: the list is made anew once the view has closed it.
+        if (table_->indexWidget(table_->model()->index(item->row(), item->column())))
+            QMetaObject::invokeMethod(this, [this, ref, typed] { takeValue(ref, typed); }, Qt::QueuedConnection);
+        else
+            takeValue(ref, typed);
+    }
+
+    void takeValue(const QString &ref, const QString &typed)
+    {
         const QString error = setValue(window_, ref, typed);
         if (!error.isEmpty())
             showErrorBox(this, error);
@@ -193,8 +203,11 @@ void addSeriesMenu(StepWindow *window, QMenu *menu, Type type)
     sub->setObjectName(type == Type::Resistor ? QStringLiteral("resistorSeriesMenu")
                                               : QStringLiteral("capacitorSeriesMenu"));
     auto *group = new QActionGroup(sub);
+    // Each series by a digit of its name that no other takes.
+    const QHash<QString, QString> keyed{{"E6", "E&6"},   {"E12", "E1&2"}, {"E24", "E2&4"},
+                                        {"E48", "E4&8"}, {"E96", "E&96"}, {"E192", "E&192"}};
     for (eseries::Series s : eseries::kAll) {
-        QAction *a = sub->addAction(QStringLiteral("%1 (±%2 %)").arg(eseries::name(s),
+        QAction *a = sub->addAction(QStringLiteral("%1 (±%2 %)").arg(keyed.value(eseries::name(s), eseries::name(s)),
                                                                       formatNumber(eseries::tolerance(s), decimalSeparator())));
         a->setCheckable(true);
         a->setData(eseries::name(s));
@@ -224,12 +237,18 @@ Listing listOf(StepWindow *window)
         return {std::nullopt, e.problem.replace(QStringLiteral("Схему пока нельзя моделировать."),
                                                 QStringLiteral("Перечень элементов пока не составить."))};
     partsettings::applyBaseDiode(window, *e.design);
-    // Rated by the last simulation's largest voltages where there was one, of this design.
+    // Rated by the last simulation where there was one, of this design.
     sim::parts::Stresses stresses;
-    if (sim::reportedForThisDesign(window, "simulatedDesign"))
-        if (const std::optional<kept::Simulation> simulated = kept::simulationOf(window))
-            stresses = {simulated->stresses, simulated->rms};
-    return {sim::parts::build(*circuit, *e.design, sources, partsettings::settingsOf(window), stresses), QString()};
+    const std::optional<kept::Simulation> simulated = kept::simulationOf(window);
+    const bool ofThisDesign = simulated && sim::reportedForThisDesign(window, "simulatedDesign");
+    if (ofThisDesign)
+        stresses = {simulated->stresses, simulated->rms};
+    Listing listing{sim::parts::build(*circuit, *e.design, sources, partsettings::settingsOf(window), stresses), QString(), {}};
+    listing.ratings = listing.list->simulated ? QStringLiteral("по последнему моделированию (мощность — средняя за период)")
+                      : simulated ? QStringLiteral("по напряжению питания (моделирование выполнено до последних "
+                                                   "изменений схемы, повторите его)")
+                                  : QStringLiteral("по напряжению питания (схема ещё не моделировалась)");
+    return listing;
 }
 
 QString setValue(StepWindow *window, const QString &ref, const QString &text)
@@ -279,7 +298,7 @@ void addMenus(StepWindow *window)
         return;
     QMenu *file = window->fileMenu();
     QAction *close = file->findChild<QAction *>(QStringLiteral("actionClose"));
-    auto *list = new QAction(QStringLiteral("Перечень элементов…"), file);
+    auto *list = new QAction(QStringLiteral("Пере&чень элементов…"), file);
     list->setObjectName(QStringLiteral("actionPartList"));
     QObject::connect(list, &QAction::triggered, window, [window] { runGuarded(window, [&] { showDialog(window); }); });
     file->insertAction(close, list);

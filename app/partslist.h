@@ -18,6 +18,7 @@ namespace partslist {
 struct Listing {
     std::optional<sim::parts::List> list;
     QString problem;
+    QString ratings = {}; // what the powers and voltages are rated by, in words
 };
 Listing listOf(StepWindow *window);
 

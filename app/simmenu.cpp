@@ -262,13 +262,13 @@ void addSimulationMenu(StepWindow *window)
         return;
     QMenu *menu = window->checkMenu();
     menu->addSeparator();
-    QAction *action = menu->addAction(QStringLiteral("Моделирование схемы…"));
+    QAction *action = menu->addAction(QStringLiteral("&Моделирование схемы…"));
     action->setObjectName(QStringLiteral("actionSimulate"));
     action->setShortcut(QKeySequence(Qt::Key_F5));
     QObject::connect(action, &QAction::triggered, window,
                      [window, circuit] { runGuarded(window, [&] { sim::simulate(window, *circuit); }); });
     // The remedy for reverse base–emitter breakdown, part of the design.
-    QAction *diode = menu->addAction(QStringLiteral("Диод в цепи базы"));
+    QAction *diode = menu->addAction(QStringLiteral("&Диод в цепи базы"));
     diode->setObjectName(QStringLiteral("actionBaseDiode"));
     diode->setCheckable(true);
     diode->setChecked(partsettings::baseDiode(window));

@@ -135,7 +135,7 @@ void addSpreadMenu(StepWindow *window)
     const sim::Circuit *circuit = sim::circuitFor(window->objectName());
     if (!circuit)
         return;
-    QAction *action = window->checkMenu()->addAction(QStringLiteral("Разброс параметров…"));
+    QAction *action = window->checkMenu()->addAction(QStringLiteral("Ра&зброс параметров…"));
     action->setObjectName(QStringLiteral("actionSpread"));
     action->setShortcut(QKeySequence(Qt::SHIFT | Qt::Key_F5));
     QObject::connect(action, &QAction::triggered, window,

@@ -97,7 +97,7 @@ void addTransistorChoice(StepWindow *window)
         return;
     new Choice(window);
     QMenu *menu = window->checkMenu();
-    QAction *action = menu->addAction(QStringLiteral("Подобрать транзистор…"));
+    QAction *action = menu->addAction(QStringLiteral("Подобрать &транзистор…"));
     action->setObjectName(QStringLiteral("actionChooseTransistor"));
     action->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_T));
     QObject::connect(action, &QAction::triggered, window, [window] {

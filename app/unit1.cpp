@@ -103,26 +103,26 @@ void TForm1::addMenus()
 {
     menuBar_ = new QMenuBar(this);
     menuBar_->setObjectName(QStringLiteral("menuBar"));
-    QMenu *file = menuBar_->addMenu(QStringLiteral("Файл"));
+    QMenu *file = menuBar_->addMenu(QStringLiteral("&Файл"));
     file->setObjectName(QStringLiteral("fileMenu"));
-    QAction *open = file->addAction(QStringLiteral("Открыть…"), this, &TForm1::openChosen);
+    QAction *open = file->addAction(QStringLiteral("&Открыть…"), this, &TForm1::openChosen);
     open->setObjectName(QStringLiteral("actionOpen"));
     open->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_O));
-    recentMenu_ = file->addMenu(QStringLiteral("Последние проекты"));
+    recentMenu_ = file->addMenu(QStringLiteral("&Последние проекты"));
     recentMenu_->setObjectName(QStringLiteral("recentMenu"));
     connect(recentMenu_, &QMenu::aboutToShow, this, &TForm1::fillRecentMenu);
     fillRecentMenu(); // an empty list shows as such before it opens
     file->addSeparator();
-    QAction *quit = file->addAction(QStringLiteral("Выход"), this, &QWidget::close);
+    QAction *quit = file->addAction(QStringLiteral("&Выход"), this, &QWidget::close);
     quit->setObjectName(QStringLiteral("actionQuit"));
     quit->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_Q));
 
-    QMenu *help = menuBar_->addMenu(QStringLiteral("Справка"));
+    QMenu *help = menuBar_->addMenu(QStringLiteral("&Справка"));
     help->setObjectName(QStringLiteral("helpMenu"));
-    QAction *guide = help->addAction(QStringLiteral("Руководство"), this, [this] { showGuide(this); });
+    QAction *guide = help->addAction(QStringLiteral("&Руководство"), this, [this] { showGuide(this); });
     guide->setObjectName(QStringLiteral("actionGuide"));
     guide->setShortcut(QKeySequence(Qt::Key_F1));
-    QAction *about = help->addAction(QStringLiteral("О программе"), this, [this] { showAbout(this); });
+    QAction *about = help->addAction(QStringLiteral("&О программе"), this, [this] { showAbout(this); });
     about->setObjectName(QStringLiteral("actionAbout"));
 
     layout()->setMenuBar(menuBar_);
@@ -148,7 +148,7 @@ void TForm1::fillRecentMenu()
     if (paths.isEmpty())
         recentMenu_->addAction(QStringLiteral("(список пуст)"))->setEnabled(false);
     recentMenu_->addSeparator();
-    QAction *clear = recentMenu_->addAction(QStringLiteral("Очистить список"), this, [this] {
+    QAction *clear = recentMenu_->addAction(QStringLiteral("&Очистить список"), this, [this] {
         recent::clear();
         fillRecentMenu();
     });

@@ -1,5 +1,6 @@
 #include "core/numbers.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <cfloat>
 #include <cmath>
@@ -282,6 +283,16 @@ std::int64_t roundToInt(Ext v)
     if (!(r >= -limit && r < limit))
         throw CalcError::invalidOperation();
     return static_cast<std::int64_t>(r);
+}
+
+double niceStep(double span, int most)
+{
+    const double raw = span / std::max(most, 1);
+    const double power = std::pow(10.0, std::floor(std::log10(raw)));
+    for (double m : {1.0, 2.0, 5.0})
+        if (m * power >= raw * (1 - 1e-9))
+            return m * power;
+    return 10 * power;
 }
 
 } // namespace korvant

@@ -115,6 +115,10 @@ long double roundSignificant(double v, int digits);
 // significant digits in the result display.
 QString shortNumber(double v, QChar decimalSeparator, int digits = 4);
 
+// A round step for a chart's ticks: 1, 2 or 5 times a power of ten, at most
+// `most` of them over `span`.
+double niceStep(double span, int most);
+
 // Range display: "lo...hi" followed by the unit suffix.
 QString formatRange(long double lo, long double hi, const QString &suffix, QChar decimalSeparator);
 

@@ -4,6 +4,7 @@
 #include "core/keptresults.h"
 #include "core/numbers.h"
 #include "core/russian.h"
+#include "ui/ink.h"
 #include "ui/messagebox.h"
 
 #include <QAreaSeries>
@@ -596,7 +597,7 @@ void SpreadWindow::showResults()
     const bool worstCase = s.analysis() == Spread::Analysis::WorstCase;
     const bool whole = !running && !s.cancelled() && !s.stoppedAfterNominal();
     // Without a run ngspice simulated there is nothing to judge: the runs failed, and the first says why.
-    QColor tone(0xa0, 0, 0);
+    Ink tone = Ink::Failure;
     if (running)
         yield_->setText(s.holding() ? QStringLiteral("Номинальный вариант не проходит проверку") : QStringLiteral("Идёт анализ…"));
     else if (!sum.hasYield())
@@ -610,7 +611,7 @@ void SpreadWindow::showResults()
                                     .arg(russian::counted(sum.combinations, u"проверенном сочетании", u"проверенных сочетаниях",
                                                           u"проверенных сочетаниях"))
                                     .arg(s.total() - 1));
-        tone = whole ? QColor(0x14, 0x5c, 0x1a) : QColor(0x8a, 0x5a, 0);
+        tone = whole ? Ink::Good : Ink::Warning;
     } else if (worstCase)
         yield_->setText(QStringLiteral("Не в допуске: %1 из %2")
                             .arg(russian::counted(sum.failing, u"сочетание", u"сочетания", u"сочетаний"))
@@ -620,9 +621,9 @@ void SpreadWindow::showResults()
     else {
         yield_->setText(QStringLiteral("Выход годных: %1 при всех условиях работы, %2 при номинальных")
                             .arg(percentText(sum.yield(), sep), percentText(sum.nominalYield(), sep)));
-        tone = sum.yield() >= 99.95 ? QColor(0x14, 0x5c, 0x1a) : sum.yield() >= 90 ? QColor(0x8a, 0x5a, 0) : tone;
+        tone = sum.yield() >= 99.95 ? Ink::Good : sum.yield() >= 90 ? Ink::Warning : tone;
     }
-    yield_->setStyleSheet(running ? QString() : QStringLiteral("color: %1;").arg(tone.name()));
+    setInk(yield_, running ? Ink::Plain : tone);
     QString counts;
     if (worstCase) {
         const qsizetype values = s.parameters().size();
@@ -722,8 +723,13 @@ void SpreadWindow::showResults()
         const int most = v.isEmpty() ? 1 : *std::max_element(counts.begin(), counts.end());
         auto *x = new QValueAxis, *y = new QValueAxis;
         x->setRange(lo, hi);
+        // Ticks at round values, about five of them.
+        const double tick = niceStep(hi - lo, 5);
+        x->setTickType(QValueAxis::TicksDynamic);
+        x->setTickAnchor(std::ceil(lo / tick) * tick);
+        x->setTickInterval(tick);
         x->setTitleText(m.unit.trimmed());
-        x->setLabelFormat(QStringLiteral("%.3g"));
+        x->setLabelFormat(QStringLiteral("%.%1f").arg(std::max(0, -int(std::floor(std::log10(tick) + 1e-9)))));
         // Whole counts on the axis, about five of them.
         const int step = std::max(1, (most + 4) / 5);
         y->setRange(0, (most / step + 1) * step);
@@ -867,7 +873,7 @@ void SpreadWindow::fillWorst()
         worst_->setItem(row, 1, cell(cells[1]));
         QTableWidgetItem *verdict = cell(cells[2]);
         if (!r.within)
-            verdict->setForeground(QColor(0xa0, 0, 0));
+            verdict->setForeground(inkOn(Ink::Failure, worst_->palette().color(QPalette::Base)));
         worst_->setItem(row, 2, verdict);
         worst_->setItem(row, 3, cell(cells[3]));
     }

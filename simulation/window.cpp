@@ -7,6 +7,7 @@
 #include "core/report.h"
 #include "core/sim/parts.h"
 
+#include "ui/ink.h"
 #include "ui/messagebox.h"
 #include "ui/placement.h"
 
@@ -158,17 +159,6 @@ constexpr qsizetype kLogLines = 100000, kLogWidth = 500;
 QValueAxis *axis(QChartView *view, Qt::Orientation o)
 {
     return static_cast<QValueAxis *>(view->chart()->axes(o).value(0));
-}
-
-// Round ticks: 1, 2 or 5 times a power of ten, at most `most` of them over `span`.
-double niceStep(double span, int most)
-{
-    const double raw = span / std::max(most, 1);
-    const double power = std::pow(10.0, std::floor(std::log10(raw)));
-    for (double m : {1.0, 2.0, 5.0})
-        if (m * power >= raw * (1 - 1e-9))
-            return m * power;
-    return 10 * power;
 }
 
 // The round step next below `step`: 5 after 10, 2 after 5, 1 after 2.
@@ -1127,7 +1117,10 @@ void SimulationWindow::layoutTraces()
 void SimulationWindow::setStatus(const QString &text, bool fault)
 {
     status_->setText(breakable(text));
-    status_->setStyleSheet(fault ? QStringLiteral("color: #b00000; font-weight: bold;") : QString());
+    QFont font = status_->font();
+    font.setBold(fault);
+    status_->setFont(font);
+    setInk(status_, fault ? Ink::Failure : Ink::Plain);
 }
 
 void SimulationWindow::showLog()

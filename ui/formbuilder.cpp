@@ -5,8 +5,10 @@
 #include "ui/fonts.h"
 #include "ui/jpeg.h"
 #include "ui/messagebox.h"
+#include "ui/picker.h"
 
 #include <QColor>
+#include <QFocusEvent>
 #include <QFontMetrics>
 #include <QKeyEvent>
 #include <QMouseEvent>
@@ -28,6 +30,7 @@
 #include <limits>
 #include <map>
 #include <stdexcept>
+#include <utility>
 
 namespace korvant {
 
@@ -86,12 +89,29 @@ protected:
 
 // An input box. It takes a text of any length: number entry judges it. The
 // keypad's decimal key types the user's decimal separator, whatever the
-// keyboard layout makes of it, as spreadsheet programs do.
+// keyboard layout makes of it, as spreadsheet programs do. When the user is
+// not typing in it, it shows the beginning of its text: a number cut at its
+// start would read as another number.
 class InputBox : public QLineEdit {
 public:
-    explicit InputBox(QWidget *parent) : QLineEdit(parent) { setMaxLength(kInputMaxLength); }
+    explicit InputBox(QWidget *parent) : QLineEdit(parent)
+    {
+        setMaxLength(kInputMaxLength);
+        // A text the user types comes with textEdited first; one the program puts in, without.
+        connect(this, &QLineEdit::textEdited, this, [this] { typed_ = true; });
+        connect(this, &QLineEdit::textChanged, this, [this] {
+            if (!std::exchange(typed_, false))
+                setCursorPosition(0);
+        });
+    }
 
 protected:
+    void focusOutEvent(QFocusEvent *event) override
+    {
+        QLineEdit::focusOutEvent(event);
+        if (event->reason() != Qt::PopupFocusReason) // a menu over it: still being edited
+            setCursorPosition(0);
+    }
     void keyPressEvent(QKeyEvent *event) override
     {
         const bool decimalKey = (event->modifiers() & Qt::KeypadModifier)
@@ -105,6 +125,9 @@ protected:
         }
         QLineEdit::keyPressEvent(event);
     }
+
+private:
+    bool typed_ = false;
 };
 
 // A result label. Painting it lays out its text anew, which Qt's text control
@@ -320,8 +343,9 @@ int inkEnd(const QLabel *caption)
 
 namespace {
 
-// The width at which an input box shows five digits, or a number such as
-// "4,7e3", whole, with the cursor after them.
+// The width at which an input box shows six digits ("100000"), or a number
+// such as "4,7e3", whole, with the cursor after them, even while the value
+// picker's arrow shows at its right edge.
 int roomyWidth(const QLineEdit *box)
 {
     constexpr int kLineEditMargin = 2; // QLineEdit's own blank on either side of its text
@@ -333,10 +357,10 @@ int roomyWidth(const QLineEdit *box)
     const QFontMetrics fm(box->font());
     int text = fm.horizontalAdvance(QStringLiteral("4") + decimalSeparator() + QStringLiteral("7e3"));
     for (char16_t digit = u'0'; digit <= u'9'; ++digit)
-        text = std::max(text, 5 * fm.horizontalAdvance(QChar(digit)));
+        text = std::max(text, 6 * fm.horizontalAdvance(QChar(digit)));
     const QMargins margins = box->textMargins();
     return box->width() - contents + margins.left() + margins.right() + 2 * kLineEditMargin + text
-           + box->style()->pixelMetric(QStyle::PM_TextCursorWidth, nullptr, box);
+           + box->style()->pixelMetric(QStyle::PM_TextCursorWidth, nullptr, box) + picker::arrowWidth(box);
 }
 
 } // namespace
@@ -371,16 +395,6 @@ void fitToFonts(const Controls &controls)
                 w->move(start, c.y);
         }
     }
-}
-
-double contrastRatio(const QColor &a, const QColor &b)
-{
-    const auto luminance = [](const QColor &c) {
-        const auto linear = [](float v) { return v <= 0.04045f ? v / 12.92 : std::pow((v + 0.055) / 1.055, 2.4); };
-        return 0.2126 * linear(c.redF()) + 0.7152 * linear(c.greenF()) + 0.0722 * linear(c.blueF());
-    };
-    const double la = luminance(a), lb = luminance(b);
-    return (std::max(la, lb) + 0.05) / (std::min(la, lb) + 0.05);
 }
 
 void setupFrame(QWidget *window, const QString &caption, QSize outerSize)

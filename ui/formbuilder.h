@@ -3,6 +3,7 @@
 #pragma once
 
 #include "core/controls.h"
+#include "ui/ink.h"
 #include "ui/placement.h"
 
 #include <QHash>
@@ -13,7 +14,6 @@
 
 #include <span>
 
-class QColor;
 class QLabel;
 class QLineEdit;
 class QPushButton;
@@ -56,11 +56,6 @@ int inkEnd(const QLabel *caption);
 // their captions' last letters where the fonts in use are wider than the
 // design fonts; where the design still fits, it stays as it is.
 void fitToFonts(const Controls &controls);
-
-// How far apart two colours are in lightness, as the WCAG contrast ratio: from
-// 1 (the same) to 21 (black on white). Text reads well from kReadableContrast on.
-double contrastRatio(const QColor &a, const QColor &b);
-inline constexpr double kReadableContrast = 4.5;
 
 // Frame of every window: sizeable, system menu and minimise button, no maximise.
 void setupFrame(QWidget *window, const QString &caption, QSize outerSize);

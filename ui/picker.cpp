@@ -84,7 +84,7 @@ protected:
 private:
     void place()
     {
-        const int w = std::max(10, box_->height() / 2);
+        const int w = arrowWidth(box_) - 1;
         button_->setGeometry(box_->width() - w - 1, 1, w, box_->height() - 2);
     }
 
@@ -95,6 +95,11 @@ private:
 };
 
 } // namespace
+
+int arrowWidth(const QLineEdit *box)
+{
+    return std::max(10, box->height() / 2) + 1;
+}
 
 void attach(QLineEdit *box, std::function<QList<Choice>()> choices, const QString &empty)
 {

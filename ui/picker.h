@@ -22,6 +22,9 @@ struct Choice {
 // `choices` is asked each time the list opens; an empty list shows `empty`.
 void attach(QLineEdit *box, std::function<QList<Choice>()> choices, const QString &empty);
 
+// The width the arrow takes at the box's right edge while it shows.
+int arrowWidth(const QLineEdit *box);
+
 // Opens the list of a box that has one, as Alt+Down does; false for a box without one.
 bool open(QLineEdit *box);
 

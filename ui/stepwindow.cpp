@@ -24,9 +24,9 @@ StepWindow::StepWindow(const QString &caption, QSize outerSize, std::span<const 
     setupFrame(this, caption, outerSize);
     menuBar_ = new QMenuBar(this);
     menuBar_->setObjectName(QStringLiteral("menuBar"));
-    fileMenu_ = menuBar_->addMenu(QStringLiteral("Файл"));
+    fileMenu_ = menuBar_->addMenu(QStringLiteral("&Файл"));
     fileMenu_->setObjectName(QStringLiteral("fileMenu"));
-    QAction *close = fileMenu_->addAction(QStringLiteral("Закрыть"), this, &QWidget::close);
+    QAction *close = fileMenu_->addAction(QStringLiteral("&Закрыть"), this, &QWidget::close);
     close->setObjectName(QStringLiteral("actionClose"));
     close->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_W));
     content_ = new QWidget;
@@ -65,16 +65,30 @@ void StepWindow::setProcedure(Procedure &procedure)
         if (c.kind == Kind::Input)
             connect(controls_.edit(c.name), &QLineEdit::textChanged, this, &StepWindow::showFreshness);
 
-    checkMenu_ = menuBar_->addMenu(QStringLiteral("Проверка"));
+    checkMenu_ = menuBar_->addMenu(QStringLiteral("&Проверка"));
     checkMenu_->setObjectName(QStringLiteral("checkMenu"));
-    QAction *recalculate = checkMenu_->addAction(QStringLiteral("Пересчитать"));
+    QAction *recalculate = checkMenu_->addAction(QStringLiteral("П&ересчитать"));
     recalculate->setObjectName(QStringLiteral("actionRecalculate"));
     recalculate->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_R));
     connect(recalculate, &QAction::triggered, this, &StepWindow::recalculate);
+    notice_ = new QLabel(menuBar_);
+    notice_->setObjectName(QStringLiteral("notice"));
+    notice_->setTextFormat(Qt::PlainText);
+    notice_->setContentsMargins(0, 0, 6, 0);
+    notice_->hide();
+    menuBar_->setCornerWidget(notice_, Qt::TopRightCorner);
 }
 
 bool StepWindow::recalculate()
 {
+    const auto statuses = procedure_->statuses();
+    if (std::none_of(statuses.begin(), statuses.end(), [](const StepStatus &s) { return s.state == StepState::OutOfDate; })) {
+        const QString nothing = QStringLiteral("Пересчитывать нечего: все шаги актуальны.");
+        notice_->setText(nothing);
+        notice_->show();
+        announce(this, nothing);
+        return true;
+    }
     QStringList review; // choices made from results that came out anew
     for (const QString &button : procedure_->buttons()) {
         for (const StepStatus &status : procedure_->statuses()) {
@@ -114,6 +128,8 @@ void StepWindow::showFreshness()
 {
     if (!procedure_)
         return;
+    notice_->hide(); // it spoke of the window as it was
+    notice_->clear();
     const QHash<QString, QStringList> &results = procedure_->results();
     // Muted: the text colour halfway to the window's, readable under any theme.
     const QPalette normal = palette();

@@ -55,7 +55,8 @@ public:
     // The "Проверка" menu: "Пересчитать" (Ctrl+R), and what other parts add.
     QMenu *checkMenu() const { return checkMenu_; }
     // Runs every out-of-date step in the procedure's order, each as its button
-    // does; stops at the first error box. False when a step failed.
+    // does; stops at the first error box. False when a step failed. With none
+    // out of date it says so at the menu bar's right end ("notice").
     bool recalculate();
     // The out-of-date steps in words, one line each: "шаг 5: изменено «Примем Rк» после шага 5".
     QStringList outOfDateInWords();
@@ -108,6 +109,7 @@ private:
     QMenuBar *menuBar_ = nullptr;
     QMenu *fileMenu_ = nullptr;
     QMenu *checkMenu_ = nullptr;
+    QLabel *notice_ = nullptr; // a short word at the menu bar's right end
     bool lastStepFailed_ = false;
     QHash<QString, QString> shownFreshness_; // by step: what its results show of it; empty when up to date
     QScrollArea *scroll_ = nullptr;

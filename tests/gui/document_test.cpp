@@ -216,8 +216,9 @@ private slots:
             texts << a->text();
             keys << a->shortcut().toString();
         }
-        QCOMPARE(texts, (QStringList{"Открыть…", "Сохранить", "Сохранить как…", "", "Экспорт отчёта в PDF…",
-                                     "Печать…", "Предварительный просмотр…", "Копировать отчёт", "", "Перечень элементов…", "", "Закрыть"}));
+        QCOMPARE(texts, (QStringList{"&Открыть…", "&Сохранить", "Сохранить &как…", "", "&Экспорт отчёта в PDF…",
+                                     "&Печать…", "Пре&дварительный просмотр…", "Копировать о&тчёт", "",
+                                     "Пере&чень элементов…", "", "&Закрыть"}));
         QCOMPARE(keys, (QStringList{"Ctrl+O", "Ctrl+S", "Ctrl+Shift+S", "", "", "Ctrl+P", "", "", "", "", "", "Ctrl+W"}));
         QCOMPARE(w->menuBar()->focusPolicy(), Qt::NoFocus);
     }
@@ -761,6 +762,58 @@ private slots:
         QCOMPARE(kept, 620e-12);
         QCOMPARE(editorText, QStringLiteral("шесть"));
         QCOMPARE(whole, QList<bool>({true, true, true}));
+    }
+
+    // A value typed in the cell's own editor, as a user does, and confirmed with
+    // Enter: taken or refused, without Qt warning of an editor it no longer knows.
+    void partsDialogEditorCommitsCleanly_data()
+    {
+        QTest::addColumn<QString>("typed");
+        QTest::addColumn<QString>("box");  // the error box's text, if any
+        QTest::addColumn<QString>("cell"); // what the cell then shows
+        QTest::newRow("taken") << "680p" << QString() << "680 пФ";
+        QTest::newRow("refused") << "шесть" << "Номинал С1 не прочитан: «шесть». Пример: «560 пФ», «3,3 нФ», «0,1 мкФ»."
+                                 << "шесть";
+    }
+    void partsDialogEditorCommitsCleanly()
+    {
+        QFETCH(QString, typed);
+        QFETCH(QString, box);
+        QFETCH(QString, cell);
+        static QStringList warnings;
+        warnings.clear();
+        const QtMessageHandler previous = qInstallMessageHandler([](QtMsgType, const QMessageLogContext &, const QString &text) {
+            if (text.contains(QStringLiteral("editor"))) // the offscreen platform's own warnings are not ours
+                warnings << text;
+        });
+        Program program;
+        StepWindow *w = runScript(program.windows(), workedExample(QStringLiteral("astable")));
+        QString answered, shown;
+        QTimer::singleShot(0, [&] {
+            auto *dialog = w->findChild<QDialog *>(QStringLiteral("partsDialog"));
+            auto *table = dialog->findChild<QTableWidget *>(QStringLiteral("parts"));
+            table->setCurrentCell(0, 1);
+            table->editItem(table->item(0, 1));
+            auto *editor = qobject_cast<QLineEdit *>(table->indexWidget(table->model()->index(0, 1)));
+            if (!editor) {
+                dialog->reject();
+                return;
+            }
+            editor->setText(typed);
+            answered = answeringOk([&] {
+                QTest::keyClick(editor, Qt::Key_Return);
+                test::runPendingEvents();
+            });
+            auto *again = qobject_cast<QLineEdit *>(table->indexWidget(table->model()->index(0, 1)));
+            shown = again ? again->text() : table->item(0, 1)->text();
+            dialog->reject();
+            test::runPendingEvents();
+        });
+        w->findChild<QAction *>(QStringLiteral("actionPartList"))->trigger();
+        qInstallMessageHandler(previous);
+        QCOMPARE(answered, box);
+        QCOMPARE(shown, cell);
+        QVERIFY2(warnings.isEmpty(), qPrintable(warnings.join(u'\n')));
     }
 
     void reportLeavesOutWhatIsNotComputed()

@@ -11,6 +11,7 @@
 #include "ui/formbuilder.h"
 #include "ui/reportprint.h"
 
+#include <QAction>
 #include <QFile>
 #include <QLabel>
 #include <QLineEdit>
@@ -228,6 +229,39 @@ private slots:
         }
         QCOMPARE(::stale(w), stale);
         QCOMPARE(::causes(w, step), causes);
+    }
+
+    // «Пересчитать» (Ctrl+R) with nothing out of date says so beside the menus;
+    // the word goes when the window changes.
+    void recalculateWithNothingToDo_data()
+    {
+        QTest::addColumn<QStringList>("actions"); // "EditN=text" types, "R" recalculates
+        QTest::addColumn<QString>("notice");
+        const QString nothing = QStringLiteral("Пересчитывать нечего: все шаги актуальны.");
+        QTest::newRow("all up to date") << QStringList{"R"} << nothing;
+        QTest::newRow("typed back as it was") << QStringList{"Edit15=10000", "Edit15=1000", "R"} << nothing;
+        QTest::newRow("steps to run") << QStringList{"Edit15=10000", "R"} << QString();
+        QTest::newRow("a box typed after") << QStringList{"R", "Edit15=10000"} << QString();
+        QTest::newRow("said again") << QStringList{"Edit15=10000", "R", "R"} << nothing;
+    }
+    void recalculateWithNothingToDo()
+    {
+        QFETCH(QStringList, actions);
+        QFETCH(QString, notice);
+        Program program;
+        StepWindow *w = runWorkedExample(program.windows(), QStringLiteral("astable"));
+        QAction *recalculate = w->findChild<QAction *>(QStringLiteral("actionRecalculate"));
+        QCOMPARE(recalculate->shortcut(), QKeySequence(Qt::CTRL | Qt::Key_R));
+        for (const QString &a : actions) {
+            if (a.contains(u'='))
+                w->controls().edit(a.section(u'=', 0, 0).toLatin1().constData())->setText(a.section(u'=', 1));
+            else
+                test::answeringEvery([recalculate] { recalculate->trigger(); });
+        }
+        const auto *label = w->findChild<QLabel *>(QStringLiteral("notice"));
+        QVERIFY(label);
+        QCOMPARE(label->isVisibleTo(w) ? label->text() : QString(), notice);
+        QCOMPARE(::stale(w), actions.endsWith(QStringLiteral("R")) ? QString() : QStringLiteral("5 6 7 8"));
     }
 
     // The marks: out-of-date results muted yet readable under a light and a

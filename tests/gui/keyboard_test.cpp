@@ -15,6 +15,8 @@
 #include <QClipboard>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMenu>
+#include <QMenuBar>
 #include <QMessageBox>
 #include <QSignalSpy>
 #include <QTimer>
@@ -234,6 +236,45 @@ private slots:
         QCOMPARE(box->text().size(), third.size());
         QCOMPARE(test::clickAnswering(form->controls().button("Button2")), QString());
         QCOMPARE(form->controls().label("Label17")->text(), QStringLiteral("0,666666666666667 B"));
+    }
+
+    // Every menu of the main window and of each calculator, the menu bars
+    // themselves and the submenus too: each item Alt or a letter reaches, by a
+    // letter no other item of its menu takes.
+    void menusHaveUniqueMnemonics_data()
+    {
+        QTest::addColumn<QString>("form");
+        for (const char *name : {"Form1", "Form2", "Form4", "Form5", "Form6"})
+            QTest::newRow(name) << name;
+    }
+    void menusHaveUniqueMnemonics()
+    {
+        QFETCH(QString, form);
+        program->buildRest(); // the menus the simulation, spread and parts list add
+        QWidget *w = program->windows().find(form);
+        auto *bar = w->findChild<QMenuBar *>(QStringLiteral("menuBar"));
+        QVERIFY(bar);
+        QList<QWidget *> menus{bar};
+        QStringList problems;
+        for (qsizetype i = 0; i < menus.size(); ++i) {
+            if (auto *menu = qobject_cast<QMenu *>(menus[i]))
+                emit menu->aboutToShow(); // a menu filled as it opens (the recent designs)
+            QHash<QKeySequence, QString> taken;
+            for (QAction *a : menus[i]->actions()) {
+                if (a->isSeparator() || !a->isEnabled()) // "(список пуст)" is no command
+                    continue;
+                if (a->menu())
+                    menus << a->menu();
+                const QKeySequence key = QKeySequence::mnemonic(a->text());
+                if (key.isEmpty())
+                    problems << QStringLiteral("«%1» has none").arg(a->text());
+                else if (taken.contains(key))
+                    problems << QStringLiteral("«%1» and «%2» share %3").arg(taken.value(key), a->text(), key.toString());
+                taken.insert(key, a->text());
+            }
+        }
+        QVERIFY(menus.size() >= 3);
+        QVERIFY2(problems.isEmpty(), qPrintable(problems.join(QStringLiteral("; "))));
     }
 };
 

@@ -14,6 +14,9 @@
 #include <QFontInfo>
 #include <QFontMetrics>
 #include <QLabel>
+#include <QLineEdit>
+#include <QStyle>
+#include <QStyleOptionFrame>
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QTest>
@@ -47,6 +50,19 @@ QRect inked(const QLabel *label)
         ++lead;
     const int left = label->x() + QFontMetrics(label->font()).horizontalAdvance(text.left(lead));
     return QRect(left, label->y(), std::max(0, inkEnd(label) - left), label->height());
+}
+
+// The room a box has for its text: its contents less its text margins (the
+// value picker's arrow while it shows) and QLineEdit's own blank either side.
+int textRoom(const QLineEdit *box)
+{
+    QStyleOptionFrame option;
+    option.initFrom(box);
+    option.rect = box->rect();
+    option.lineWidth = box->style()->pixelMetric(QStyle::PM_DefaultFrameWidth, &option, box);
+    const QMargins margins = box->textMargins();
+    return box->style()->subElementRect(QStyle::SE_LineEditContents, &option, box).width() - margins.left()
+           - margins.right() - 2 * 2;
 }
 
 } // namespace
@@ -199,6 +215,51 @@ private slots:
         const QPoint bottom = w->content()->mapTo(w->scrollArea()->viewport(), QPoint(0, lowest - 1));
         QVERIFY(bottom.y() < w->scrollArea()->viewport()->height());
         QCOMPARE(w->content()->height(), lowest);
+        w->hide();
+    }
+
+    // A long number put in a box shows from its first digit, and whole: six
+    // digits fit every box, even while a value picker's arrow shows in it.
+    void boxesShowTheBeginningOfLongNumbers_data() { windows_data(); }
+    void boxesShowTheBeginningOfLongNumbers()
+    {
+        QFETCH(QString, form);
+        program->buildRest(); // the value pickers come with the parts list
+        StepWindow *w = calculator(program->windows(), form);
+        w->show();
+        w->activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(w, test::kPatience));
+        const QString number = QStringLiteral("100000");
+        int pickers = 0;
+        for (const Control &ctl : w->controls().table()) {
+            if (ctl.kind != Kind::Input || ctl.tab < 0)
+                continue;
+            QLineEdit *box = w->controls().edit(ctl.name);
+            const QString saved = box->text();
+            box->setText(number);
+            QCOMPARE(box->cursorPosition(), 0);
+            box->setFocus(Qt::TabFocusReason);
+            QTRY_VERIFY_WITH_TIMEOUT(box->hasFocus(), test::kPatience);
+            const bool picker = box->findChild<QWidget *>(QStringLiteral("pickerButton")) != nullptr;
+            pickers += picker;
+            if (picker)
+                QVERIFY2(box->textMargins().right() > 0, ctl.name); // the arrow shows
+            // Unless the blanks of its sentence are narrower: it covers none of its words.
+            const Control *caption = captionOf(w->controls().table(), ctl);
+            const Span run = caption ? fieldRun(w->controls().label(caption->name), *caption, QRect(ctl.x, ctl.y, ctl.w, ctl.h))
+                                     : Span{};
+            if (run.empty() || box->width() < std::max(ctl.w, run.right - run.left))
+                QVERIFY2(textRoom(box) >= box->fontMetrics().horizontalAdvance(number),
+                         qPrintable(QStringLiteral("%1: %2 for %3")
+                                        .arg(ctl.name)
+                                        .arg(textRoom(box))
+                                        .arg(box->fontMetrics().horizontalAdvance(number))));
+            box->end(false); // typed at its end, then left
+            w->controls().widget(ctl.name)->clearFocus();
+            QCOMPARE(box->cursorPosition(), 0);
+            box->setText(saved);
+        }
+        QVERIFY(pickers > 0);
         w->hide();
     }
 

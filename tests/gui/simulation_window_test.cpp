@@ -11,6 +11,7 @@
 #include "app/simmenu.h"
 #include "simulation/window.h"
 #include "tests/fake_ngspice.h"
+#include "ui/ink.h"
 
 #include <QAction>
 #include <QComboBox>
@@ -180,11 +181,11 @@ private slots:
         auto *w = static_cast<StepWindow *>(program.windows().find(form));
         const QList<QAction *> menus = w->menuBar()->actions();
         QVERIFY(menus.size() >= 2);
-        QCOMPARE(menus[0]->text(), QStringLiteral("Файл"));
-        QCOMPARE(menus[1]->text(), QStringLiteral("Проверка"));
+        QCOMPARE(menus[0]->text(), QStringLiteral("&Файл"));
+        QCOMPARE(menus[1]->text(), QStringLiteral("&Проверка"));
         QAction *simulate = w->findChild<QAction *>(QStringLiteral("actionSimulate"));
         QVERIFY(simulate);
-        QCOMPARE(simulate->text(), QStringLiteral("Моделирование схемы…"));
+        QCOMPARE(simulate->text(), QStringLiteral("&Моделирование схемы…"));
         QCOMPARE(simulate->shortcut(), QKeySequence(Qt::Key_F5));
     }
 
@@ -432,6 +433,7 @@ private slots:
             QVERIFY(!report.contains(QStringLiteral("Внимание")));
             const partslist::Listing listing = partslist::listOf(w);
             QVERIFY(listing.list && listing.list->simulated);
+            QCOMPARE(listing.ratings, QStringLiteral("по последнему моделированию (мощность — средняя за период)"));
             rated = sim::parts::asText(*listing.list);
         }
 
@@ -457,6 +459,8 @@ private slots:
         QVERIFY(changed.contains(QStringLiteral("\nРазброс параметров\nВнимание: анализ разброса выполнен до последних "
                                                 "изменений схемы")));
         QVERIFY(!partslist::listOf(w).list->simulated);
+        QCOMPARE(partslist::listOf(w).ratings, QStringLiteral("по напряжению питания (моделирование выполнено до последних "
+                                                              "изменений схемы, повторите его)"));
         // A file without results, opened, leaves none of another design's behind.
         designfile::Design bare = designOf(*w);
         bare.simulation.reset();
@@ -465,6 +469,7 @@ private slots:
         QCOMPARE(designfile::writeFile(plain, bare), QString());
         QCOMPARE(Document::of(w)->open(plain, false), w);
         QVERIFY(!kept::simulationOf(w) && !kept::spreadOf(w));
+        QCOMPARE(partslist::listOf(w).ratings, QStringLiteral("по напряжению питания (схема ещё не моделировалась)"));
         QVERIFY(!report::toPlainText(reportOf(*w, day)).contains(QStringLiteral("\nМоделирование\n")));
     }
 
@@ -738,7 +743,10 @@ private slots:
             QCOMPARE(sim->findChild<QLabel *>(QStringLiteral("status"))->text(), status);
             QCOMPARE(sim->findChild<QLabel *>(QStringLiteral("status"))->textFormat(), Qt::PlainText);
             // A fault in red; a cancel plain.
-            QCOMPARE(sim->findChild<QLabel *>(QStringLiteral("status"))->styleSheet().isEmpty(), how != u"wait");
+            const QLabel *statusLine = sim->findChild<QLabel *>(QStringLiteral("status"));
+            const QPalette shown = statusLine->palette();
+            QCOMPARE(statusLine->font().bold(), how == u"wait");
+            QCOMPARE(shown.color(QPalette::WindowText) == inkOn(Ink::Failure, shown.color(QPalette::Window)), how == u"wait");
             QCOMPARE(sim->findChild<QTableWidget *>(QStringLiteral("results"))->rowCount(), 0);
             QCOMPARE(w->isVisible(), how != u"close calculator"); // else the calculator is untouched
             QCOMPARE(sim->isVisible(), how == u"cancel" || how == u"wait");

@@ -30,8 +30,10 @@
 #include <QTableWidget>
 #include <QTemporaryDir>
 #include <QTimer>
+#include <QValueAxis>
 
 #include <algorithm>
+#include <cmath>
 
 using namespace korvant;
 using namespace korvant::sim;
@@ -153,6 +155,19 @@ private slots:
         QVERIFY(w->findChild<QLabel *>(QStringLiteral("failures"))->text().contains(QStringLiteral("требование, Период Т")));
         QCOMPARE(w->findChild<QTableWidget *>(QStringLiteral("summary"))->rowCount(), 3);
         QCOMPARE(w->findChildren<QChartView *>().size(), 3);
+        // Each histogram's ticks are round: 1, 2 or 5 times a power of ten apart, on its multiples.
+        for (QChartView *view : w->findChildren<QChartView *>()) {
+            auto *x = qobject_cast<QValueAxis *>(view->chart()->axes(Qt::Horizontal).value(0));
+            QVERIFY(x && x->tickType() == QValueAxis::TicksDynamic);
+            const double step = x->tickInterval(), power = std::pow(10.0, std::floor(std::log10(step) + 1e-9));
+            const double mantissa = step / power;
+            QVERIFY2(std::abs(mantissa - 1) < 1e-9 || std::abs(mantissa - 2) < 1e-9 || std::abs(mantissa - 5) < 1e-9,
+                     qPrintable(QString::number(step)));
+            QVERIFY2(std::abs(x->tickAnchor() / step - std::round(x->tickAnchor() / step)) < 1e-6,
+                     qPrintable(QString::number(x->tickAnchor())));
+            const int ticks = int((x->max() - x->tickAnchor()) / step) + 1;
+            QVERIFY2(ticks >= 2 && ticks <= 6, qPrintable(QString::number(ticks)));
+        }
         auto *worst = w->findChild<QTableWidget *>(QStringLiteral("worst"));
         QVERIFY(worst->rowCount() > 0);
         QVERIFY(worst->item(0, 3)->text().contains(QStringLiteral("Rб (RB1)")));
