@@ -146,21 +146,36 @@ void printPages(QTextDocument &doc, const QMap<int, int> &headings, QSizeF margi
             return pageOf(rect.top()) != pageOf(lines(doc.findBlockByNumber(*section)).bottom() - 1);
         return block.next().isValid() && pageOf(rect.top()) != pageOf(lines(block.next()).top());
     };
+    // A table row split between pages: a table up to half a page high goes to
+    // the next page whole, with what heads it (the block before it); a longer
+    // one is left to break inside the row. Returns the block to break before.
+    const auto rowSplit = [&](const QTextBlock &cell) {
+        QTextTable *table = QTextCursor(cell).currentTable();
+        const QRectF rect = lines(cell);
+        if (pageOf(rect.top()) == pageOf(rect.bottom() - 1) || layout->frameBoundingRect(table).height() >= page.height() / 2)
+            return QTextBlock();
+        return table->cellAt(0, 0).firstCursorPosition().block().previous();
+    };
     const auto breakBefore = [](const QTextBlock &block, bool on) {
         QTextBlockFormat format = block.blockFormat();
         format.setPageBreakPolicy(on ? QTextFormat::PageBreak_AlwaysBefore : QTextFormat::PageBreak_Auto);
         QTextCursor(block).setBlockFormat(format);
     };
-    // The breaks put in so far, the first needed each time (tables break
-    // between their rows by themselves). A section seen as long while a
-    // sentence in it was split can be short once that sentence has moved: a
-    // break moves what comes after it, so the breaks after it are taken out
-    // and looked for again.
+    // The breaks put in so far, the first needed each time. A section seen as
+    // long while a sentence in it was split can be short once that sentence
+    // has moved: a break moves what comes after it, so the breaks after it are
+    // taken out and looked for again.
     QList<int> breaks;
     for (int guard = 0; guard < 4 * doc.blockCount(); ++guard) {
-        QTextBlock block = doc.begin();
-        while (block.isValid() && (QTextCursor(block).currentTable() || breaks.contains(block.blockNumber()) || !splits(block)))
-            block = block.next();
+        QTextBlock block;
+        for (QTextBlock b = doc.begin(); b.isValid() && !block.isValid(); b = b.next()) {
+            if (breaks.contains(b.blockNumber()))
+                continue;
+            if (!QTextCursor(b).currentTable())
+                block = splits(b) ? b : QTextBlock();
+            else if (const QTextBlock before = rowSplit(b); before.isValid() && !breaks.contains(before.blockNumber()))
+                block = before;
+        }
         if (!block.isValid())
             break;
         while (headings.contains(block.previous().blockNumber())) // a sentence goes with its heading

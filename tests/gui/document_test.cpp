@@ -181,6 +181,17 @@ QString checkPages(const QString &pdf, const report::Report &r)
                 return QStringLiteral("«%1» is split over pages %2 and %3").arg(s.heading).arg(first + 1).arg(at + 1);
         }
     }
+    // A row of a short table (up to six rows) is whole on one page: its first
+    // cell on the page of every other cell's last word.
+    for (const report::Report::Figure &f : r.figures)
+        for (const report::Table &t : f.tables)
+            for (const QStringList &row : t.rows.size() <= 6 ? t.rows : QList<QStringList>{}) {
+                const int first = pageOf(row.value(0));
+                for (const QString &cell : row.mid(1))
+                    if (const int at = pageOf(cell.section(u' ', -1)); at != first)
+                        return QStringLiteral("the row «%1» of «%2» is split over pages %3 and %4")
+                            .arg(row.value(0), t.caption).arg(first + 1).arg(at + 1);
+            }
     return {};
 }
 
@@ -554,6 +565,17 @@ private slots:
                                                     {QStringLiteral("Подпись к рисунку %1").arg(f + 1)},
                                                     QByteArray(picture.data(), picture.size()), {}};
             }
+        }
+        // Tables of a few rows, some cells over several lines, wherever they fall.
+        for (int f = 0; f < 4; ++f) {
+            report::Table table{QStringLiteral("Таблица %1").arg(f + 1), {QStringLiteral("Прогон"), QStringLiteral("Что не так")}, {}};
+            for (int row = 0, rows = 2 + next(5); row < rows; ++row) {
+                QString text = QStringLiteral("длительность импульса");
+                for (int more = next(4); more > 0; --more)
+                    text += QStringLiteral(" и ещё одно замечание о том, что строка таблицы не разрывается");
+                table.rows << QStringList{QStringLiteral("Ряд%1.%2").arg(f).arg(row), text + QStringLiteral(" конец%1.%2").arg(f).arg(row)};
+            }
+            r.figures << report::Report::Figure{QStringLiteral("Разброс %1").arg(f + 1), {}, {}, {table}};
         }
         const QString pdf = path(QStringLiteral("pages-%1.pdf").arg(seed));
         QVERIFY(report::writePdf(r, pdf).isEmpty());
