@@ -2,6 +2,7 @@
 
 #include "core/csv.h"
 #include "core/numbers.h"
+#include "core/report.h"
 
 #include <QHash>
 #include <QRegularExpression>
@@ -761,18 +762,7 @@ QList<QStringList> rows(const List &list)
 QString asText(const List &list)
 {
     const QList<QStringList> rows = parts::rows(list);
-    QList<qsizetype> width(headings().size(), 0);
-    for (const QStringList &row : rows)
-        for (qsizetype c = 0; c < row.size(); ++c)
-            width[c] = std::max(width[c], row[c].size());
-    QString text;
-    for (const QStringList &row : rows) {
-        QString line;
-        for (qsizetype c = 0; c < row.size(); ++c)
-            line += c + 1 < row.size() ? row[c].leftJustified(width[c] + 2) : row[c];
-        text += line.trimmed() + u'\n';
-    }
-    return text;
+    return report::toColumns({QString(), rows.first(), rows.mid(1)});
 }
 
 QString asCsv(const List &list)
