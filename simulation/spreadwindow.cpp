@@ -51,6 +51,19 @@ namespace korvant::sim {
 
 namespace {
 
+// What kind of thing a failure is, in words, and how the worst run fails it.
+std::pair<QString, QString> failureWords(const SpreadRun &worst, const SpreadSummary::Failures &f)
+{
+    QString how;
+    for (const SpreadFailure &one : worst.failures)
+        if (one.key == f.key)
+            how = one.text;
+    const QString kind = f.kind == SpreadFailure::Kind::Requirement ? QStringLiteral("требование")
+                         : f.kind == SpreadFailure::Kind::Limit     ? QStringLiteral("предел")
+                                                                    : QStringLiteral("работа");
+    return {kind, how};
+}
+
 // The words of the counts under the table: «из 201 прогона», «1 … закончен»,
 // «2 … не удались», «из 21 значения».
 QString ofRuns(long long n) { return russian::plural(n, u"прогона", u"прогонов", u"прогонов"); }
@@ -823,13 +836,7 @@ QString SpreadWindow::failuresText() const
                                 : QStringLiteral("Что не выполняется (число плат; худший прогон и его значения):")};
     for (const SpreadSummary::Failures &f : sum.failures) {
         const SpreadRun &r = s.runs()[f.worstRun];
-        QString how;
-        for (const SpreadFailure &one : r.failures)
-            if (one.key == f.key)
-                how = one.text;
-        const QString kind = f.kind == SpreadFailure::Kind::Requirement ? QStringLiteral("требование")
-                             : f.kind == SpreadFailure::Kind::Limit     ? QStringLiteral("предел")
-                                                                        : QStringLiteral("работа");
+        const auto [kind, how] = failureWords(r, f);
         lines << QStringLiteral("• %1, %2: %3; худший — %4: %5; при %6")
                      .arg(kind, f.label)
                      .arg(f.count)
@@ -965,13 +972,7 @@ QList<report::Table> SpreadWindow::resultTables() const
                           {}};
     for (const SpreadSummary::Failures &f : sum.failures) {
         const SpreadRun &r = s.runs()[f.worstRun];
-        QString how;
-        for (const SpreadFailure &one : r.failures)
-            if (one.key == f.key)
-                how = one.text;
-        const QString kind = f.kind == SpreadFailure::Kind::Requirement ? QStringLiteral("требование")
-                             : f.kind == SpreadFailure::Kind::Limit     ? QStringLiteral("предел")
-                                                                        : QStringLiteral("работа");
+        const auto [kind, how] = failureWords(r, f);
         failing.rows << QStringList{QStringLiteral("%1, %2").arg(kind, f.label), QString::number(f.count), r.name,
                                     quotedOutput(how, 3)};
     }
