@@ -4,6 +4,7 @@
 #include "app/guide.h"
 #include "app/recent.h"
 #include "core/files.h"
+#include "ui/ink.h"
 #include "ui/messagebox.h"
 
 #include <QApplication>

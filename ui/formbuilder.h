@@ -3,7 +3,6 @@
 #pragma once
 
 #include "core/controls.h"
-#include "ui/ink.h"
 #include "ui/placement.h"
 
 #include <QHash>

@@ -9,6 +9,7 @@
 #include "core/report.h"
 #include "scenario/script.h"
 #include "ui/formbuilder.h"
+#include "ui/ink.h"
 #include "ui/reportprint.h"
 
 #include <QAction>

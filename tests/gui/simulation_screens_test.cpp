@@ -14,6 +14,7 @@
 #include "simulation/spreadwindow.h"
 #include "simulation/window.h"
 #include "ui/formbuilder.h"
+#include "ui/ink.h"
 
 #include <QAction>
 #include <QChartView>

@@ -6,6 +6,7 @@
 #include "tests/gui/testutil.h"
 #include "tests/fake_ngspice.h"
 #include "ui/formbuilder.h"
+#include "ui/ink.h"
 #include "app/simmenu.h"
 #include "app/spreadmenu.h"
 #include "app/unit1.h"
