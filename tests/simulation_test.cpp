@@ -154,26 +154,26 @@ INSTANTIATE_TEST_SUITE_P(
                     {"VEK vee 0 DC -12", "RK1 vee c1 1000", "RK2 vee c2 1000", "RB1 vee b2 24000", "RB2 vee b1 24000",
                      "C1 c1 b2 5.95238095238e-10", "C2 c2 b1 2.38095238095e-09", "RN c1 0 10000", "Q1 c1 b1 0 QP",
                      "Q2 c2 b2 0 QP"},
-                    {".options method=gear tnom=20", ".temp 20", ".ic v(c1)=0 v(b1)=-0.3 v(c2)=-12 v(b2)=12",
-                     ".tran 1e-07 0.0003 0 1e-07 uic", "wrdata traces.txt v(c1) v(c2) v(b1) v(b2) @q1[ic] @q2[ic]"}},
+                    {".options method=gear reltol=0.0001 tnom=20", ".temp 20", ".ic v(c1)=0 v(b1)=-0.3 v(c2)=-12 v(b2)=12",
+                     ".tran 5e-07 0.0001625 0 5e-07 uic", "wrdata traces.txt v(c1) v(c2) v(b1) v(b2) @q1[ic] @q2[ic]"}},
         NetlistCase{"bias_astable", biasAstableExample(), "Form4",
                     {"VEK vee 0 DC -12", "RKPP1 vee j1 500", "RKP1 j1 c1 500", "RKPP2 vee j2 500", "RKP2 j2 c2 500",
                      "RB1 j1 b2 20000", "RB2 j2 b1 20000", "C1 c1 b2 4.7e-09", "C2 c2 b1 9.1e-09", "RN c1 0 10000",
                      "Q1 c1 b1 0 QP", "Q2 c2 b2 0 QP"},
-                    {".tran 1e-06 0.0018 0 1e-06 uic"}},
+                    {".tran 5e-06 0.000975 0 5e-06 uic"}},
         NetlistCase{"monostable", monostableExample(), "Form5",
                     {"VEK vee 0 DC -15", "VTR gen 0 PULSE(0 5 0.0002 10n 10n 2u 0.001)", "RI gen in 600",
                      "CP in nin 1.34803921569e-08", "R nin vee 13000", "D1 nin c1 DD", "RK1 vee c1 2500",
                      "R3 vee b1 51000", "R2 b1 0 12064.516129", "C c1 b2 3.3e-09", "RB2 vee b2 47000",
                      "RK2 vee c2 1000", "R1 e 0 330", "Q1 c1 b1 e QP", "Q2 c2 b2 e QP"},
-                    {".model DD D(IS=1e-09 RS=10 CJO=2e-12)", ".tran 1e-06 0.0042 0 1e-06",
+                    {".model DD D(IS=1e-09 RS=10 CJO=2e-12)", ".tran 5e-06 0.0022 0 5e-06",
                      "wrdata traces.txt v(in) v(c1) v(c2) v(b2) v(e) @q1[ic] v(b1) @q2[ic]"}},
         NetlistCase{"follower_monostable", followerExample(), "Form6",
                     {"VEK vee 0 DC -15", "VTR gen 0 PULSE(0 -3 2e-05 10n 10n 0.5u 0.0001)", "RI gen in 1000",
                      "CP in b1 1.79036458333e-08", "R3 vee b1 5600", "R2 b1 0 1708.47457627", "RK1 vee c1 200",
                      "Q3 vee c1 e3 QP", "RE e3 0 100", "C e3 b2 4.93240436032e-09", "RB2 vee b2 3300",
                      "RK2 vee c2 75", "R1 e 0 24", "Q1 c1 b1 e QP", "Q2 c2 b2 e QP"},
-                    {".tran 1e-07 0.00042 0 1e-07", "wrdata traces.txt v(in) v(c1) v(c2) v(b2) v(e3) v(e) @q3[ic] v(vee) @q1[ic] v(b1) @q2[ic]"}}),
+                    {".tran 5e-07 0.00022 0 5e-07", "wrdata traces.txt v(in) v(c1) v(c2) v(b2) v(e3) v(e) @q3[ic] v(vee) @q1[ic] v(b1) @q2[ic]"}}),
     [](const auto &info) { return std::string(info.param.name); });
 
 TEST(Netlist, TemperatureLine)
@@ -184,9 +184,9 @@ TEST(Netlist, TemperatureLine)
     EXPECT_TRUE(buildDeck(*circuitFor(u"Form2"), *e.design, 40).netlist.contains(QStringLiteral("\n.temp 40\n")));
 }
 
-// The largest step is 1 % of the shortest interval to be timed; a long span
+// The largest step is 5 % of the shortest interval to be timed; a long span
 // over a short interval gets a coarser one, for about kStepTarget steps, but
-// never coarser than 2 % of that interval.
+// never coarser than 10 % of that interval.
 struct StepCase {
     const char *name;
     const char *form;
@@ -213,14 +213,14 @@ TEST_P(StepTest, LargestStepFollowsTheShortestIntervalAndTheSpan)
 
 INSTANTIATE_TEST_SUITE_P(
     Spans, StepTest,
-    ::testing::Values(StepCase{"astable_worked_example", "Form2", 50, 10, 0.1e-6},
-                      StepCase{"astable_short_pause", "Form2", 50, 45, 0.05e-6},
-                      StepCase{"astable_1_Hz", "Form2", 1e6, 5e5, 5e-3},
-                      StepCase{"astable_ratio_500", "Form2", 5000, 10, 6 * 5000e-6 / kStepTarget},
-                      StepCase{"astable_ratio_10000", "Form2", 1e5, 10, 0.2e-6},
-                      StepCase{"monostable_worked_example", "Form5", 1000, 100, 1e-6},
-                      StepCase{"monostable_ratio_1000", "Form5", 1e5, 100, 2e-6},
-                      StepCase{"monostable_ratio_100000", "Form5", 1e6, 10, 0.2e-6}),
+    ::testing::Values(StepCase{"astable_worked_example", "Form2", 50, 10, 0.5e-6},
+                      StepCase{"astable_short_pause", "Form2", 50, 45, 0.25e-6},
+                      StepCase{"astable_1_Hz", "Form2", 1e6, 5e5, 25e-3},
+                      StepCase{"astable_ratio_5000", "Form2", 50000, 10, kPeriods * 50000e-6 / kStepTarget},
+                      StepCase{"astable_ratio_10000", "Form2", 1e5, 10, 1e-6},
+                      StepCase{"monostable_worked_example", "Form5", 1000, 100, 5e-6},
+                      StepCase{"monostable_ratio_10000", "Form5", 1e6, 100, 10e-6},
+                      StepCase{"monostable_ratio_100000", "Form5", 1e6, 10, 1e-6}),
     [](const auto &info) { return std::string(info.param.name); });
 
 // The limits' vectors follow the traces and the nodes measured: each
@@ -668,7 +668,7 @@ Waves monostableWaves(const QList<double> &widths, double vce2 = -0.15, double r
     Waves w;
     const double T = 1e-3;
     QList<double> in, c1, c2, b2, e;
-    for (int i = 0; i <= 4200; ++i) {
+    for (int i = 0; i <= 200 + 1000 * widths.size(); ++i) {
         const double t = i * 1e-6;
         double out = -4, uk1 = -15;
         for (int k = 0; k < widths.size(); ++k) {
@@ -709,7 +709,7 @@ TEST_P(MonostableTest, FiresOnEveryTriggerWithEqualPulses)
     EXPECT_EQ(m.values.value("sat"), c.saturated ? 1 : 0);
     EXPECT_EQ(m.failure.toStdString(), c.failure);
     if (c.fired) {
-        EXPECT_NEAR(m.values["ti"], std::accumulate(c.widths.begin(), c.widths.end(), 0.0) / 4, 1.5e-6);
+        EXPECT_NEAR(m.values["ti"], std::accumulate(c.widths.begin(), c.widths.end(), 0.0) / double(c.widths.size()), 1.5e-6);
         EXPECT_NEAR(m.values["U"], 11.25 + c.vce2, 0.01);
         EXPECT_NEAR(m.values["tv"], 32e-6, 1.5e-6); // 4 time constants of 8 µs
     }
@@ -717,28 +717,25 @@ TEST_P(MonostableTest, FiresOnEveryTriggerWithEqualPulses)
 
 INSTANTIATE_TEST_SUITE_P(
     Triggers, MonostableTest,
-    ::testing::Values(MonostableCase{"all_fire", {95e-6, 95e-6, 95e-6, 95e-6}, -0.15, true, true, ""},
-                      MonostableCase{"one_misses", {95e-6, 95e-6, 0, 95e-6}, -0.15, false, true,
-                                     "Схема работает не так, как рассчитана: сработали 3 запуска из 4."},
-                      MonostableCase{"one_fires", {95e-6, 0, 0, 0}, -0.15, false, true,
-                                     "Схема работает не так, как рассчитана: сработал 1 запуск из 4."},
-                      MonostableCase{"pulses_differ", {95e-6, 95e-6, 90e-6, 95e-6}, -0.15, false, true,
+    ::testing::Values(MonostableCase{"both_fire", {95e-6, 95e-6}, -0.15, true, true, ""},
+                      MonostableCase{"second_misses", {95e-6, 0}, -0.15, false, true,
+                                     "Схема работает не так, как рассчитана: сработал 1 запуск из 2."},
+                      MonostableCase{"first_misses", {0, 95e-6}, -0.15, false, true,
+                                     "Схема работает не так, как рассчитана: сработал 1 запуск из 2."},
+                      MonostableCase{"pulses_differ", {95e-6, 90e-6}, -0.15, false, true,
                                      "Схема работает не так, как рассчитана: длительности импульсов расходятся больше "
                                      "чем на 1 %."},
-                      MonostableCase{"not_saturated", {95e-6, 95e-6, 95e-6, 95e-6}, -1.2, true, false,
+                      MonostableCase{"not_saturated", {95e-6, 95e-6}, -1.2, true, false,
                                      "Схема работает не так, как рассчитана: транзисторы не насыщаются: Uкэ2 = -1,2 В "
                                      "в исходном состоянии, Uкэ1 = -0,15 В в импульсе."},
                       // The edges: pulses of 400 µs (the samples 1 µs apart) 4 µs apart agree,
                       // 5 µs apart do not; Uкэ exactly 0,5 V is not saturated.
-                      MonostableCase{"pulses_just_within_1_percent", {400.5e-6, 400.5e-6, 400.5e-6, 404.5e-6}, -0.15,
-                                     true, true, ""},
-                      MonostableCase{"pulses_just_over_1_percent", {400.5e-6, 400.5e-6, 400.5e-6, 405.5e-6}, -0.15,
-                                     false, true,
+                      MonostableCase{"pulses_just_within_1_percent", {400.5e-6, 404.5e-6}, -0.15, true, true, ""},
+                      MonostableCase{"pulses_just_over_1_percent", {400.5e-6, 405.5e-6}, -0.15, false, true,
                                      "Схема работает не так, как рассчитана: длительности импульсов расходятся больше "
                                      "чем на 1 %."},
-                      MonostableCase{"saturated_just_below_the_limit", {95e-6, 95e-6, 95e-6, 95e-6}, -0.49, true, true,
-                                     ""},
-                      MonostableCase{"not_saturated_at_the_limit", {95e-6, 95e-6, 95e-6, 95e-6}, -0.5, true, false,
+                      MonostableCase{"saturated_just_below_the_limit", {95e-6, 95e-6}, -0.49, true, true, ""},
+                      MonostableCase{"not_saturated_at_the_limit", {95e-6, 95e-6}, -0.5, true, false,
                                      "Схема работает не так, как рассчитана: транзисторы не насыщаются: Uкэ2 = -0,5 В "
                                      "в исходном состоянии, Uкэ1 = -0,15 В в импульсе."}),
     [](const auto &info) { return std::string(info.param.name); });
@@ -750,7 +747,7 @@ Waves astableWaves(double period, double swing, double span)
 {
     Waves w;
     QList<double> c1;
-    for (qsizetype i = 0; i <= qsizetype(3000 * span); ++i) {
+    for (qsizetype i = 0; i <= qsizetype(500 * kPeriods * span); ++i) {
         const double t = double(i) / 10;
         const bool high = period > 0 ? std::fmod(t, period) >= period / 2 : t >= 40;
         w.time << t * 1e-6;
@@ -797,32 +794,32 @@ constexpr auto Measure = SpanCheck::Measure, Extend = SpanCheck::Extend, Dead = 
 INSTANTIATE_TEST_SUITE_P(
     Runs, SpanTest,
     ::testing::Values(
-        // Astables: three rises after the first period are enough; two give the
-        // period, and the next run holds five; fewer, four times as long.
+        // Astables: two rises after the first period are enough; one, and the
+        // next run is twice as long.
         SpanCase{"astable_as_designed", true, 50, 10, {}, 0, 1, false, Measure, 1},
-        SpanCase{"astable_two_and_a_half_times_slower", true, 125, 10, {}, 0, 1, false, Extend, 2.5},
-        SpanCase{"astable_slower_still_npn", true, 125, 10, {}, 0, 1, true, Extend, 2.5},
         SpanCase{"astable_a_little_slow", true, 90, 10, {}, 0, 1, false, Extend, 2},
-        SpanCase{"astable_one_rise", true, 300, 10, {}, 0, 1, false, Extend, 4},
-        SpanCase{"astable_extended_enough", true, 125, 10, {}, 0, 2.5, false, Measure, 2.5},
-        SpanCase{"astable_up_to_the_cap", true, 3000, 10, {}, 0, 8, false, Extend, kMaxSpan},
+        SpanCase{"astable_two_and_a_half_times_slower", true, 125, 10, {}, 0, 1, false, Extend, 2},
+        SpanCase{"astable_slower_still_npn", true, 125, 10, {}, 0, 1, true, Extend, 2},
+        SpanCase{"astable_extended_enough", true, 125, 10, {}, 0, 2, false, Measure, 2},
+        SpanCase{"astable_up_to_the_cap", true, 2000, 10, {}, 0, 12, false, Extend, kMaxSpan},
         SpanCase{"astable_at_the_cap", true, 4000, 10, {}, 0, kMaxSpan, false, Measure, kMaxSpan},
-        // No swing of a tenth of Ек (12 V) after the first period: dead, however long it ran.
-        SpanCase{"astable_small_swing", true, 50, 1.1, {}, 0, 1, false, Dead, 1},
-        SpanCase{"astable_switches_once_and_stays", true, 0, 10, {}, 0, 1, false, Dead, 1},
+        // No swing of a tenth of Ек (12 V) after the first period: dead over a
+        // run twice as long, which a shorter one is run again as.
+        SpanCase{"astable_small_swing", true, 50, 1.1, {}, 0, 1, false, Extend, 2},
+        SpanCase{"astable_small_swing_twice_as_long", true, 50, 1.1, {}, 0, 2, false, Dead, 2},
+        SpanCase{"astable_switches_once_and_stays", true, 0, 10, {}, 0, 2, false, Dead, 2},
         // Monostables (T = 1 ms): each pulse must end and uк1 settle before the next trigger.
-        SpanCase{"monostable_as_designed", false, 0, 0, {95e-6, 95e-6, 95e-6, 95e-6}, 8e-6, 1, false, Measure, 1},
-        SpanCase{"monostable_one_misses", false, 0, 0, {95e-6, 95e-6, 0, 95e-6}, 8e-6, 1, false, Measure, 1},
-        SpanCase{"monostable_pulse_longer_than_the_period", false, 0, 0, {1.5e-3, 0, 0, 0}, 8e-6, 1, false, Extend, 3},
-        SpanCase{"monostable_slow_recovery", false, 0, 0, {95e-6, 95e-6, 95e-6, 95e-6}, 300e-6, 1, false, Extend, 3},
-        SpanCase{"monostable_slow_recovery_npn", false, 0, 0, {95e-6, 95e-6, 95e-6, 95e-6}, 300e-6, 1, true, Extend, 3},
-        SpanCase{"monostable_recovers_within_the_period", false, 0, 0, {95e-6, 95e-6, 95e-6, 95e-6}, 150e-6, 1, false,
-                 Measure, 1},
-        SpanCase{"monostable_no_trigger_fires", false, 0, 0, {0, 0, 0, 0}, 8e-6, 1, false, Dead, 1}),
+        SpanCase{"monostable_as_designed", false, 0, 0, {95e-6, 95e-6}, 8e-6, 1, false, Measure, 1},
+        SpanCase{"monostable_one_misses", false, 0, 0, {95e-6, 0}, 8e-6, 1, false, Measure, 1},
+        SpanCase{"monostable_pulse_longer_than_the_period", false, 0, 0, {1.5e-3, 0}, 8e-6, 1, false, Extend, 3},
+        SpanCase{"monostable_slow_recovery", false, 0, 0, {95e-6, 95e-6}, 300e-6, 1, false, Extend, 3},
+        SpanCase{"monostable_slow_recovery_npn", false, 0, 0, {95e-6, 95e-6}, 300e-6, 1, true, Extend, 3},
+        SpanCase{"monostable_recovers_within_the_period", false, 0, 0, {95e-6, 95e-6}, 150e-6, 1, false, Measure, 1},
+        SpanCase{"monostable_no_trigger_fires", false, 0, 0, {0, 0}, 8e-6, 1, false, Dead, 1}),
     [](const auto &info) { return std::string(info.param.name); });
 
 // A run twice as long measures the same circuit over the times it stretches:
-// the slow astable's three periods after its first, not "does not oscillate".
+// the slow astable's periods after its first, not "does not oscillate".
 TEST(Measure, SlowAstableOverALongerRun)
 {
     const Extraction e = astableExample().extract("Form2");
@@ -830,16 +827,16 @@ TEST(Measure, SlowAstableOverALongerRun)
     const Circuit &circuit = *circuitFor(u"Form2");
     const Measurement shortRun = measure(circuit, *e.design, astableWaves(125, 10, 1), u',');
     EXPECT_TRUE(shortRun.failure.startsWith(QStringLiteral("Схема генерирует слишком медленно"))) << shortRun.failure.toStdString();
-    const Measurement longRun = measure(circuit, *e.design, astableWaves(125, 10, 2.5), u',', 2.5);
+    const Measurement longRun = measure(circuit, *e.design, astableWaves(125, 10, 2), u',', 2);
     EXPECT_TRUE(longRun.failure.isEmpty()) << longRun.failure.toStdString();
     EXPECT_NEAR(longRun.values["T"], 125e-6, 1e-7); // within a sample
     EXPECT_NEAR(longRun.values["ti"], 62.5e-6, 1e-7);
     // The netlist stretches with the run; the exported measures and limits start after the first period of that run.
-    const Deck deck = buildDeck(circuit, *e.design, 20, 2.5);
-    EXPECT_TRUE(deck.netlist.contains(QStringLiteral(".tran 1e-07 0.00075 0 1e-07 uic"))) << deck.netlist.toStdString();
+    const Deck deck = buildDeck(circuit, *e.design, 20, 2);
+    EXPECT_TRUE(deck.netlist.contains(QStringLiteral(".tran 5e-07 0.000325 0 5e-07 uic"))) << deck.netlist.toStdString();
     const QString exported = exportedDeck(circuit, *e.design, deck);
-    EXPECT_TRUE(exported.contains(QStringLiteral("let kv_from = 0.000125\n")));
-    EXPECT_TRUE(exported.contains(QStringLiteral("let kv_lim = time ge 0.000125\n")));
+    EXPECT_TRUE(exported.contains(QStringLiteral("let kv_from = 0.0001\n")));
+    EXPECT_TRUE(exported.contains(QStringLiteral("let kv_lim = time ge 0.0001\n")));
 }
 
 // Rэ of the follower is step 10's lower bound: the design takes the standard
@@ -1004,7 +1001,7 @@ TEST(Table, ShowsTheProcedureAndSimulatedFigures)
     EXPECT_EQ(rows[5].why, QStringLiteral("нет расчётного значения"));
     EXPECT_EQ(rows[8].kind, Check::Limit);
     // The verdict names the failing rows only: the states were not measured here.
-    EXPECT_EQ(failures(rows), QStringLiteral("Схема генерирует — нет (требуется: после первого периода не меньше трёх "
+    EXPECT_EQ(failures(rows), QStringLiteral("Схема генерирует — нет (требуется: после первого периода не меньше двух "
                                              "импульсов uк1); Т1 и Т2 насыщаются — нет (требуется: Uкэ открытого "
                                              "транзистора в середине его открытого состояния меньше 0,5 В)"));
     // The report's table: a row held to nothing leaves what it is held to and the ratio blank.
@@ -1057,7 +1054,7 @@ TEST(Measure, MonostableCutOffAtRestAndRecovery)
         bool cutOff;
     } cases[] = {{0, true}, {1.4, true}, {1.6, false}};
     for (const auto &c : cases) {
-        Waves w = monostableWaves({95e-6, 95e-6, 95e-6, 95e-6});
+        Waves w = monostableWaves({95e-6, 95e-6});
         for (double &v : w.values[1])
             v += c.lift;
         const Measurement m = measure(*circuitFor(u"Form5"), *e.design, w, u',');
@@ -1065,9 +1062,9 @@ TEST(Measure, MonostableCutOffAtRestAndRecovery)
         EXPECT_EQ(m.values.value("rec"), 1) << c.lift;
     }
     // uк1 held where the second pulse left it: nothing settles.
-    Waves stuck = monostableWaves({95e-6, 95e-6, 95e-6, 95e-6});
+    Waves stuck = monostableWaves({95e-6, 95e-6});
     for (qsizetype i = 0; i < stuck.time.size(); ++i)
-        if (stuck.time[i] > 1.3e-3)
+        if (stuck.time[i] > 1.2e-3)
             stuck.values[1][i] = -3.9;
     EXPECT_EQ(measure(*circuitFor(u"Form5"), *e.design, stuck, u',').values.value("rec"), 0);
 }

@@ -14,9 +14,6 @@ namespace korvant::sim {
 
 namespace {
 
-// Periods simulated for an astable; the first is left out of the measures.
-constexpr int kPeriods = 6;
-
 double needed(const Design &design, const QString &name)
 {
     const auto it = design.values.constFind(name);
@@ -52,7 +49,7 @@ double triggerDelay(const Design &design, double span)
     return kTriggerDelay * design.value("T") * span;
 }
 
-Deck buildDeck(const Circuit &circuit, const Design &given, double temperature, double span)
+Deck buildDeck(const Circuit &circuit, const Design &given, double temperature, double span, const Fineness &fineness)
 {
     Deck deck;
     deck.span = span;
@@ -77,7 +74,8 @@ Deck buildDeck(const Circuit &circuit, const Design &given, double temperature, 
         deck.stop = triggerDelay(design, span) + kTriggers * period * span;
         shortest = needed(design, QStringLiteral("ti"));
     }
-    deck.step = std::clamp(deck.stop / kStepTarget, kFinestStep * shortest, kCoarsestStep * shortest);
+    deck.step = fineness.step > 0 ? fineness.step
+                                  : std::clamp(deck.stop / kStepTarget, kFinestStep * shortest, kCoarsestStep * shortest);
 
     QStringList lines;
     lines << QStringLiteral("* Korvant: %1").arg(QString::fromLatin1(circuit.title));
@@ -120,7 +118,12 @@ Deck buildDeck(const Circuit &circuit, const Design &given, double temperature, 
         lines << QStringLiteral(".model DEBO D(IS=1e-25 BV=%1 IBV=10u RS=10)")
                      .arg(spiceNumber(breakdownAt));
     // Gear integration: the trapezoidal rule rings on the edges.
-    lines << QStringLiteral(".options method=gear tnom=%1").arg(spiceNumber(model::tnom));
+    QString options = QStringLiteral(".options method=gear reltol=%1").arg(spiceNumber(fineness.relTol > 0 ? fineness.relTol : kRelTol));
+    if (fineness.vnTol > 0)
+        options += QStringLiteral(" vntol=%1").arg(spiceNumber(fineness.vnTol));
+    if (fineness.absTol > 0)
+        options += QStringLiteral(" abstol=%1").arg(spiceNumber(fineness.absTol));
+    lines << options + QStringLiteral(" tnom=%1").arg(spiceNumber(model::tnom));
     lines << QStringLiteral(".temp %1").arg(spiceNumber(temperature));
     if (*circuit.initial) {
         lines << polarity(expand(circuit.initial, design));

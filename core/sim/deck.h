@@ -17,21 +17,40 @@ struct Deck {
     double span = 1;     // how many times the usual span it simulates (see nextSpan)
 };
 
-// An astable runs for six periods T; a monostable gets its trigger pulses at
-// the period T from a delay on. A run `span` times as long stretches all of it
-// (T·span), so that a circuit slower than designed is still seen to work.
-constexpr int kTriggers = 4;
+// How long a run goes. An astable runs for kPeriods periods T: the first
+// settles from the initial state and is left out, and any stretch of two
+// periods after it holds the two rises of uк1 and the pulse between them that
+// the measures need; a quarter more leaves room for the last pulse's edges. A
+// monostable at rest from its operating point gets kTriggers trigger pulses at
+// the period T from a delay on: the first shows the pulse, the second that the
+// circuit has recovered within T. A run `span` times as long stretches all of
+// it (T·span), so that a circuit slower than designed is still seen to work.
+constexpr double kPeriods = 3.25;
+constexpr int kTriggers = 2;
 constexpr double kTriggerDelay = 0.2; // of the trigger period
 double triggerDelay(const Design &design, double span = 1);
 
-// The largest time step is a part of the shortest interval to be timed; a long
-// span over a short interval gets a coarser one, so that a run asks for about
-// kStepTarget steps, but never coarser than kCoarsestStep of that interval.
+// How finely a run follows the circuit. ngspice's own error control sets the
+// time step: at kRelTol, a tenth of its default, the edges and the pulse
+// durations come out within 0,3 % of a run ten times finer, and the largest
+// step, a part of the shortest interval to be timed, only keeps the flat
+// stretches from being crossed in a few strides. A long span over a short
+// interval gets a coarser one, so that a run asks for about kStepTarget
+// steps, but never coarser than kCoarsestStep of that interval.
+constexpr double kRelTol = 1e-4;
 constexpr double kStepTarget = 200'000;
-constexpr double kFinestStep = 0.01, kCoarsestStep = 0.02;
+constexpr double kFinestStep = 0.05, kCoarsestStep = 0.1;
+
+// A finer run than the program's, for checking the program's against it:
+// the largest step in seconds and ngspice's tolerances; 0 keeps the program's.
+struct Fineness {
+    double step = 0;
+    double relTol = 0, vnTol = 0, absTol = 0;
+};
 
 // Throws std::logic_error when the design lacks a value the circuit names.
-Deck buildDeck(const Circuit &circuit, const Design &design, double temperature, double span = 1);
+Deck buildDeck(const Circuit &circuit, const Design &design, double temperature, double span = 1,
+               const Fineness &fineness = {});
 
 // The deck that is run: the netlist with the control block before its ".end".
 QString runnable(const Deck &deck);

@@ -31,6 +31,9 @@ double meanDuration(const Pulses &p)
     return n ? sum / n : 0;
 }
 
+// An astable's rises of uк1 after its first period: two give the period and a pulse.
+constexpr qsizetype kRises = 2;
+
 // The transistors count as saturated when their collector-emitter voltage is below this.
 constexpr double kSaturated = 0.5;
 
@@ -55,7 +58,7 @@ Measurement measureAstable(const Design &design, const Waves &w, QChar separator
     const double from = span * design.value("T");
     const Pulses out = pulses(w.time, w.values[0], from);
     const double swing = out.high - out.low;
-    const bool oscillates = swing >= 0.1 * design.value("Ek") && out.rises.size() >= 3;
+    const bool oscillates = swing >= 0.1 * design.value("Ek") && out.rises.size() >= kRises;
     m.values.insert(QStringLiteral("osc"), oscillates ? 1 : 0);
     if (!(swing >= 0.1 * design.value("Ek"))) {
         // To the millivolt: what is left below it is the solver's noise.
@@ -63,10 +66,10 @@ Measurement measureAstable(const Design &design, const Waves &w, QChar separator
                         .arg(shortNumber(std::round(swing * 1e3) / 1e3, separator));
         return m;
     }
-    if (out.rises.size() < 3) {
+    if (out.rises.size() < kRises) {
         // It switches, but slower than the longest run shows.
         m.failure = QStringLiteral("Схема генерирует слишком медленно: на коллекторе T1 за %1 мкс после первого периода "
-                                   "меньше трёх импульсов (размах %2 В).")
+                                   "меньше двух импульсов (размах %2 В).")
                         .arg(shortNumber((w.time.last() - from) * 1e6, separator), shortNumber(swing, separator));
         return m;
     }
@@ -244,14 +247,15 @@ SpanCheck checkSpan(const Circuit &circuit, const Design &design, const Waves &r
     const auto longer = [span](double factor) { return SpanCheck{SpanCheck::Extend, std::min(factor * span, kMaxSpan)}; };
     if (circuit.kind == Kind::Astable) {
         const Pulses out = pulses(w.time, w.values[0], period);
+        // No swing after the first period: a circuit slow to start can look
+        // so over a short run, so it is called dead only over a longer one.
         if (!(out.high - out.low >= 0.1 * ek))
-            return {SpanCheck::Dead, span};
-        if (out.rises.size() >= 3 || span >= kMaxSpan)
+            return span < kDeadSpan ? longer(kDeadSpan / span) : SpanCheck{SpanCheck::Dead, span};
+        if (out.rises.size() >= kRises || span >= kMaxSpan)
             return {SpanCheck::Measure, span};
-        // Two rises give the period: the next run holds five of them after its first.
-        if (out.rises.size() == 2)
-            return longer(std::max(2.0, (out.rises[1] - out.rises[0]) / period));
-        return longer(4);
+        // A single rise: the period is longer than the measured stretch can
+        // hold twice; the next run holds twice as long a one.
+        return longer(out.rises.size() == 1 ? 2 : 4);
     }
     const QList<double> &time = w.time, &c1 = w.values[column(circuit, "c1")], &c2 = w.values[column(circuit, "c2")];
     const double first = triggerDelay(design, span), before = 0.01 * period;
@@ -435,7 +439,7 @@ void astableScript(Script &s, const Circuit &c)
     s.let(QStringLiteral("kv_swing"), QStringLiteral("kv_s1hi - kv_s1lo"));
     s.pick(QStringLiteral("kv_first"), QStringLiteral("kv_s1l50r"), QStringLiteral("gt"), QStringLiteral("-kv_big"), true);
     s.pick(QStringLiteral("kv_last"), QStringLiteral("kv_s1l50r"), QStringLiteral("gt"), QStringLiteral("-kv_big"), false);
-    s.open(QStringLiteral("if (kv_swing ge %1) * (kv_first_n gt 2.5)").arg(s.number(0.1 * d.value("Ek"))));
+    s.open(QStringLiteral("if (kv_swing ge %1) * (kv_first_n gt %2)").arg(s.number(0.1 * d.value("Ek"))).arg(kRises - 0.5));
 
     s.line(QStringLiteral("* Each pulse: from a rise of the middle level to the next fall, if that comes before the next rise."));
     s.let(QStringLiteral("kv_ti_sum"), QStringLiteral("0"));
@@ -467,7 +471,7 @@ void astableScript(Script &s, const Circuit &c)
     s.report(QStringLiteral("tc2"), QStringLiteral("kv_tc2_sum"), QStringLiteral("kv_tc2_n"));
     s.orElse(); // ngspice's scripts have no "else if"
     s.open(QStringLiteral("if kv_swing ge %1").arg(s.number(0.1 * d.value("Ek"))));
-    s.line(QStringLiteral("echo \"The circuit oscillates too slowly: fewer than three pulses after the first period.\""));
+    s.line(QStringLiteral("echo \"The circuit oscillates too slowly: fewer than two pulses after the first period.\""));
     s.orElse();
     s.line(QStringLiteral("echo \"The circuit does not oscillate: uk1 does not switch after the first period.\""));
     s.close();

@@ -18,14 +18,16 @@ Measurement measure(const Circuit &circuit, const Design &design, const Waves &w
                     double span = 1);
 
 // Whether a run went on long enough to be measured. An astable whose uк1
-// swings must show three pulses after its first period, a monostable's pulse
+// swings must show two pulses after its first period, a monostable's pulse
 // must end and uк1 come back to its rest level before the next trigger, after
 // every trigger that starts one; else the run is too short for the circuit
 // and the next one is longer (`span`, at least twice this run's, at most
-// kMaxSpan). An astable that does not swing is dead; so is a monostable that
-// no trigger starts: running longer would not help, and the measures say why.
-// A run of kMaxSpan is measured as it is.
-constexpr double kMaxSpan = 16;
+// kMaxSpan). An astable that does not swing over a run of kDeadSpan or more
+// is dead (a shorter one is run again that long: the start-up of a circuit
+// much slower than designed can outlast its first period); so is a monostable
+// that no trigger starts: running longer would not help, and the measures say
+// why. A run of kMaxSpan is measured as it is.
+constexpr double kMaxSpan = 16, kDeadSpan = 2;
 struct SpanCheck {
     enum Next { Measure, Extend, Dead } next;
     double span; // the next run's when extending, else this run's

@@ -298,7 +298,10 @@ double stepsAsked(const QString &deck)
     if (!(span > 0))
         return 0;
     const double largest = v.value(3) > 0 ? v[3] : std::min(v[0], span / 50);
-    const double steps = span / largest;
+    double steps = span / largest;
+    // 2,2 s over 1 µs is 2 200 000 steps, not the 2 200 000,000 000 000 5 of the division.
+    if (const double whole = std::round(steps); std::fabs(steps - whole) <= 1e-9 * steps)
+        steps = whole;
     return std::isfinite(steps) && steps > 0 ? steps : 0;
 }
 

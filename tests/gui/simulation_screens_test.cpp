@@ -383,10 +383,10 @@ private slots:
         QVERIFY(QTest::qWaitFor([sim] { return !sim->busy(); }, test::kPatience));
         QVERIFY(sim->findChild<QWidget *>(QStringLiteral("charts"))->isVisible());
         checkOneAxis(sim, "after the run");
-        // The time axis spans the run again: 0,2·T and four periods of T = 100 µs, not a round 500.
+        // The time axis spans the run again: 0,2·T and two periods of T = 100 µs, not a round 300.
         for (QChartView *v : sim->traceViews()) {
             QVERIFY(axisOf(v, Qt::Horizontal)->min() < 0.01);
-            QCOMPARE(axisOf(v, Qt::Horizontal)->max(), 420.0);
+            QCOMPARE(axisOf(v, Qt::Horizontal)->max(), 220.0);
         }
     }
 
@@ -401,7 +401,7 @@ private slots:
         QTest::newRow("not saturated")
             << "monostable" << "Не соответствует расчёту. Схема работает не так, как рассчитана: транзисторы не насыщаются: "
                                "Uкэ2 = -0,233 В в исходном состоянии, Uкэ1 = -0,989 В в импульсе. Не выполнено: "
-                               "Длительность импульса tи — на 8,51 % меньше (100 мкс ±5 %); Т1 и Т2 насыщаются — нет "
+                               "Длительность импульса tи — на 8,35 % меньше (100 мкс ±5 %); Т1 и Т2 насыщаются — нет "
                                "(требуется: Uкэ2 в покое и Uкэ1 в импульсе меньше 0,5 В).";
     }
     void verdict()
@@ -411,7 +411,7 @@ private slots:
         SimulationWindow *sim = simulated(design);
         QVERIFY(sim);
         auto *verdict = sim->findChild<QLabel *>(QStringLiteral("verdict"));
-        QCOMPARE(verdict->text(), text);
+        QVERIFY2(verdict->text() == text, qPrintable(verdict->text()));
         QCOMPARE(verdict->textFormat(), Qt::PlainText);
         const QPalette original = QApplication::palette();
         for (const QColor &ground : {QColor(Qt::white), QColor(0x30, 0x30, 0x30)}) {
