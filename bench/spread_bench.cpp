@@ -36,6 +36,12 @@ namespace {
 
 const char *const kDesigns[] = {"astable", "bias_astable", "monostable", "follower_monostable"};
 
+// The loop runs each circuit as the program did before its runs followed
+// ngspice's error control: six periods of an astable, four triggers of a
+// monostable, a largest step of 1–2 % of the shortest interval, ngspice's own
+// tolerances.
+const RunSettings kLoopSettings{6, 4, 0.01, 0.02, 0, 0};
+
 double loadAverage()
 {
     QFile f(QStringLiteral("/proc/loadavg"));
@@ -72,7 +78,7 @@ QString controlLoop(const Spread &spread)
     QString out = QStringLiteral(".control\n");
     QString tran;
     for (int i = 1; i < spread.total(); ++i) {
-        const Deck deck = buildDeck(spread.circuit(), spread.designOf(i), spread.temperatureOf(i));
+        const Deck deck = buildDeck(spread.circuit(), spread.designOf(i), spread.temperatureOf(i), 1, kLoopSettings);
         for (const QString &line : deck.netlist.split(u'\n')) {
             if (const QRegularExpressionMatch m = element.match(line); m.hasMatch() && !line.startsWith(QStringLiteral("VTR")))
                 out += line.startsWith(u'V') ? QStringLiteral("alter %1 dc = %2\n").arg(m.captured(1), m.captured(2))
@@ -93,7 +99,7 @@ QString controlLoop(const Spread &spread)
 std::pair<double, int> runLoop(const Spread &spread)
 {
     QTemporaryDir dir;
-    const Deck deck = buildDeck(spread.circuit(), spread.designOf(0), spread.temperatureOf(0));
+    const Deck deck = buildDeck(spread.circuit(), spread.designOf(0), spread.temperatureOf(0), 1, kLoopSettings);
     QFile file(dir.filePath(QStringLiteral("loop.cir")));
     file.open(QIODevice::WriteOnly);
     QString netlist = deck.netlist;
@@ -204,8 +210,16 @@ int main(int argc, char *argv[])
         std::printf("%-20s CPU: ngspice %.2f s, the program %.2f s (handling %.2f s); the loop's ngspice %.2f s\n", "",
                     medianOf(children), medianOf(selves), medianOf(handling), medianOf(loopCpus));
         std::fflush(stdout);
+        std::printf("%-20s CPU per run: ours %.1f ms (ngspice and the program), the loop's %.1f ms\n", "",
+                    (medianOf(children) + medianOf(selves)) / runs * 1e3, medianOf(loopCpus) / runs * 1e3);
         Spread worst(circuit, *e.design, settings);
-        runToEnd(worst, Spread::Analysis::WorstCase);
+        const double worstWall = runToEnd(worst, Spread::Analysis::WorstCase);
+        if (qstrcmp(name, "monostable") == 0) {
+            // The full worst case against the loop over the same vertices.
+            const auto [loop, ran] = runLoop(worst);
+            std::printf("%-20s worst case: ours %.2f s, the loop %.2f s over the same %d runs (%d analyses): ratio %.2f\n",
+                        "", worstWall, loop, worst.total() - 1, ran, worstWall / loop);
+        }
         std::printf("%s\n", name);
         printFigures(worst, "worst case");
         printFigures(spread, "Monte Carlo, seed 1");

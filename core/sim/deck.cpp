@@ -49,7 +49,7 @@ double triggerDelay(const Design &design, double span)
     return kTriggerDelay * design.value("T") * span;
 }
 
-Deck buildDeck(const Circuit &circuit, const Design &given, double temperature, double span, const Fineness &fineness)
+Deck buildDeck(const Circuit &circuit, const Design &given, double temperature, double span, const RunSettings &settings)
 {
     Deck deck;
     deck.span = span;
@@ -65,17 +65,17 @@ Deck buildDeck(const Circuit &circuit, const Design &given, double temperature, 
         const bool clamped = breakdown && !hasBaseDiode(circuit, design, u"Q2");
         design.values.insert(QStringLiteral("Ub2"), clamped ? std::min(ek, breakdownAt) : ek);
         const double pulse = needed(design, QStringLiteral("ti1"));
-        deck.stop = kPeriods * period * span;
+        deck.stop = settings.periods * period * span;
         shortest = std::min(pulse, period - pulse);
     } else {
         // The trigger source repeats at Tr, from Td on.
         design.values.insert(QStringLiteral("Td"), triggerDelay(design, span));
         design.values.insert(QStringLiteral("Tr"), period * span);
-        deck.stop = triggerDelay(design, span) + kTriggers * period * span;
+        deck.stop = triggerDelay(design, span) + settings.triggers * period * span;
         shortest = needed(design, QStringLiteral("ti"));
     }
-    deck.step = fineness.step > 0 ? fineness.step
-                                  : std::clamp(deck.stop / kStepTarget, kFinestStep * shortest, kCoarsestStep * shortest);
+    deck.step = settings.step > 0 ? settings.step
+                                  : std::clamp(deck.stop / kStepTarget, settings.finest * shortest, settings.coarsest * shortest);
 
     QStringList lines;
     lines << QStringLiteral("* Korvant: %1").arg(QString::fromLatin1(circuit.title));
@@ -118,11 +118,10 @@ Deck buildDeck(const Circuit &circuit, const Design &given, double temperature, 
         lines << QStringLiteral(".model DEBO D(IS=1e-25 BV=%1 IBV=10u RS=10)")
                      .arg(spiceNumber(breakdownAt));
     // Gear integration: the trapezoidal rule rings on the edges.
-    QString options = QStringLiteral(".options method=gear reltol=%1").arg(spiceNumber(fineness.relTol > 0 ? fineness.relTol : kRelTol));
-    if (fineness.vnTol > 0)
-        options += QStringLiteral(" vntol=%1").arg(spiceNumber(fineness.vnTol));
-    if (fineness.absTol > 0)
-        options += QStringLiteral(" abstol=%1").arg(spiceNumber(fineness.absTol));
+    QString options = QStringLiteral(".options method=gear");
+    for (const auto &[name, value] : {std::pair{"reltol", settings.relTol}, {"vntol", settings.vnTol}, {"abstol", settings.absTol}})
+        if (value > 0)
+            options += QStringLiteral(" %1=%2").arg(QLatin1StringView(name), spiceNumber(value));
     lines << options + QStringLiteral(" tnom=%1").arg(spiceNumber(model::tnom));
     lines << QStringLiteral(".temp %1").arg(spiceNumber(temperature));
     if (*circuit.initial) {

@@ -41,16 +41,19 @@ constexpr double kRelTol = 1e-4;
 constexpr double kStepTarget = 200'000;
 constexpr double kFinestStep = 0.05, kCoarsestStep = 0.1;
 
-// A finer run than the program's, for checking the program's against it:
-// the largest step in seconds and ngspice's tolerances; 0 keeps the program's.
-struct Fineness {
-    double step = 0;
-    double relTol = 0, vnTol = 0, absTol = 0;
+// How a run is simulated: the program's settings, or others to check them
+// against (a finer reference, the fixed step and longer runs used before).
+struct RunSettings {
+    double periods = kPeriods; // an astable's
+    int triggers = kTriggers;  // a monostable's
+    double finest = kFinestStep, coarsest = kCoarsestStep; // the largest step's bounds, of the shortest interval
+    double step = 0;           // the largest step in seconds instead; 0: from the bounds
+    double relTol = kRelTol, vnTol = 0, absTol = 0; // ngspice's tolerances; 0: its own default
 };
 
 // Throws std::logic_error when the design lacks a value the circuit names.
 Deck buildDeck(const Circuit &circuit, const Design &design, double temperature, double span = 1,
-               const Fineness &fineness = {});
+               const RunSettings &settings = {});
 
 // The deck that is run: the netlist with the control block before its ".end".
 QString runnable(const Deck &deck);
