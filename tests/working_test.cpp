@@ -243,15 +243,15 @@ TEST(Working, OfTheAstableWorkedExample)
     const struct {
         const char *button, *text;
     } cases[] = {
-        {"Button1", "Q = T / tи1 = 50 мкс / 10 мкс = 5"},
+        {"Button1", "Q = Т / tи1 = 50 мкс / 10 мкс = 5"},
         {"Button1", "fh21б ≥ 5 · (Q − 1) / tи1 = 5 · (5 − 1) / 10 мкс = 2 МГц"},
-        {"Button1", "Eк = 1,1 · Uк1и … 1,2 · Uк1и = 1,1 · 10 В … 1,2 · 10 В = 11 … 12 В"},
+        {"Button1", "Ек = 1,1 · Uк1и … 1,2 · Uк1и = 1,1 · 10 В … 1,2 · 10 В = 11 … 12 В"},
         {"Button4", "Iкнас ≤ √((tк max − tокр) / (tк max − 20)) · Iк.и.max = "
                     "√((100 °C − 40 °C) / (100 °C − 20)) · 1 А = 0,866 А"},
         {"Button4", "Rк ≥ Uк1и / Iкнас = 10 В / 0,866 А = 11,55 Ом"},
         {"Button6", "Iкбо max = exp(ln(2) · n) · Iкбо = exp(ln(2) · 2) · 1 мкА = 4 мкА"},
-        {"Button6", "X = Iкбо max · Rб / Eк = 4 мкА · 24000 Ом / 12 В = 0,008"},
-        {"Button7", "C2 = (T − tи1) / (0,7 · Rб) = (50 мкс − 10 мкс) / (0,7 · 24000 Ом) = 2,381 нФ"},
+        {"Button6", "Х = Iкбо max · Rб / Ек = 4 мкА · 24000 Ом / 12 В = 0,008"},
+        {"Button7", "С2 = (Т − tи1) / (0,7 · Rб) = (50 мкс − 10 мкс) / (0,7 · 24000 Ом) = 2,381 нФ"},
         {"Button9", "tф = 2 · 0,16 / fгр = 2 · 0,16 / 10 МГц = 0,032 мкс"},
     };
     for (const auto &c : cases) {
@@ -262,8 +262,8 @@ TEST(Working, OfTheAstableWorkedExample)
     }
     const QList<Line> step1 = ofStep(*e.procedure, QStringLiteral("Button1"), u',');
     ASSERT_FALSE(step1.isEmpty());
-    EXPECT_EQ(step1[0].spoken.toStdString(), "Q равно T делённое на t и 1, равно 50 делённое на 10, равно 5");
-    EXPECT_EQ(step1[2].spoken.toStdString(), "E к от 1,1 умноженное на U к 1 и до 1,2 умноженное на U к 1 и, "
+    EXPECT_EQ(step1[0].spoken.toStdString(), "Q равно Т делённое на t и 1, равно 50 делённое на 10, равно 5");
+    EXPECT_EQ(step1[2].spoken.toStdString(), "Е к от 1,1 умноженное на U к 1 и до 1,2 умноженное на U к 1 и, "
                                              "равно от 1,1 умноженное на 10 до 1,2 умноженное на 10, равно от 11 до 12 В");
     EXPECT_FALSE(step1[0].why.isEmpty());
     ASSERT_EQ(step1[2].trees.size(), 2u); // a range keeps both ends
@@ -282,7 +282,7 @@ TEST(Working, FollowsTheLastRun)
     e.procedure->run("Button1");
     const QList<Line> step3 = ofStep(*e.procedure, QStringLiteral("Button3"), u',');
     ASSERT_EQ(step3.size(), 1);
-    EXPECT_EQ(linear(step3[0]).toStdString(), "h21э min ≥ (Q − 1) / 0,23 · Kн = (5 − 1) / 0,23 · 2 = 34,78");
+    EXPECT_EQ(linear(step3[0]).toStdString(), "h21э min ≥ (Q − 1) / 0,23 · Кн = (5 − 1) / 0,23 · 2 = 34,78");
 
     e.io.setBox(QStringLiteral("Edit7"), QStringLiteral("100")); // tокр = tк max: Iкнас is 0, Rк divides by it
     EXPECT_THROW(e.procedure->run("Button4"), CalcError);
