@@ -135,9 +135,21 @@ TEST(Formulas, NameStoredValuesWithSymbols)
         const std::unique_ptr<Procedure> p = procedureOf(QString::fromLatin1(form));
         for (const Symbol &s : p->symbols())
             EXPECT_NE(p->storedValue(QString::fromLatin1(s.name)), nullptr) << s.name;
-        for (const Formula &f : p->formulas()) {
+        const std::span<const Formula> formulas = p->formulas();
+        for (std::size_t i = 0; i < formulas.size(); ++i) {
+            const Formula &f = formulas[i];
             SCOPED_TRACE(f.value);
             EXPECT_TRUE(p->buttons().contains(QString::fromLatin1(f.step)));
+            // A range's ends are a From and its To, next to each other; every line says why.
+            if (f.relation == Relation::From) {
+                EXPECT_TRUE(i + 1 < formulas.size() && formulas[i + 1].relation == Relation::To &&
+                            QLatin1StringView(formulas[i + 1].step) == QLatin1StringView(f.step));
+            }
+            if (f.relation == Relation::To) {
+                EXPECT_TRUE(i > 0 && formulas[i - 1].relation == Relation::From);
+            } else {
+                EXPECT_STRNE(f.why, "");
+            }
             QStringList used{QString::fromLatin1(f.value)};
             if (f.shown)
                 used << QString::fromLatin1(f.shown);
