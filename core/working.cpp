@@ -4,7 +4,6 @@
 #include "core/procedure.h"
 
 #include <algorithm>
-#include <cmath>
 
 namespace korvant::working {
 
