@@ -294,7 +294,7 @@ TEST(Working, FollowsTheLastRun)
     e.procedure->run("Button1");
     const QList<Line> step3 = ofStep(*e.procedure, QStringLiteral("Button3"), u',');
     ASSERT_EQ(step3.size(), 1);
-    EXPECT_EQ(linear(step3[0]).toStdString(), "h21э min ≥ (Q − 1) / 0,23 · Кн = (5 − 1) / 0,23 · 2 = 34,78");
+    EXPECT_EQ(linear(step3[0]).toStdString(), "h21э ≥ (Q − 1) / 0,23 · Кн = (5 − 1) / 0,23 · 2 = 34,78");
 
     e.io.setBox(QStringLiteral("Edit7"), QStringLiteral("100")); // tокр = tк max: Iкнас is 0, Rк divides by it
     EXPECT_THROW(e.procedure->run("Button4"), CalcError);
