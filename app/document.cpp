@@ -5,6 +5,8 @@
 #include "core/files.h"
 #include "core/keptresults.h"
 #include "core/transistorchoice.h"
+#include "core/working.h"
+#include "ui/messagebox.h"
 #include "app/partsettings.h"
 
 #include <QAction>
@@ -134,6 +136,15 @@ report::Report reportOf(StepWindow &window, QDate date)
     report::Report report =
         report::build(controls.table(), textOf, partsettings::drawingOf(&window, pictureOf(controls.table())), date);
     report.notice = report::outOfDateNotice(window.outOfDateInWords());
+    // Each step's working after its results, the section found by its button's text.
+    Procedure &procedure = window.procedure();
+    for (const QString &button : procedure.buttons()) {
+        const QString heading = controls.button(button.toLatin1().constData())->text().simplified();
+        for (report::Section &section : report.sections)
+            if (section.heading == heading)
+                for (const working::Line &line : working::ofStep(procedure, button, decimalSeparator()))
+                    section.working << working::linear(line);
+    }
     // Which transistors, and which form of the circuit: after the block of their data.
     if (choice::boxesFor(window.objectName()) && !report.sections.isEmpty()) {
         const report::Line line{{transistorsInWords(&window), false}};

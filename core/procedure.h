@@ -8,6 +8,7 @@
 #include "core/designfile.h"
 #include "core/freshness.h"
 #include "core/numbers.h"
+#include "core/working.h"
 
 #include <QHash>
 #include <QList>
@@ -61,6 +62,11 @@ public:
 
     // The window's description: its controls as laid out.
     virtual std::span<const Control> table() const = 0;
+
+    // The formulas the steps compute, beside the steps, and how each stored
+    // value they name is written (core/working.h).
+    virtual std::span<const Formula> formulas() const = 0;
+    virtual std::span<const Symbol> symbols() const = 0;
 
     // Where the steps read their boxes and show their results.
     void setIO(StepIO *io) { io_ = io; }

@@ -217,11 +217,24 @@ QString toPlainText(const Report &report)
         out += u'\n' + report.notice.join(u'\n') + u'\n';
     const auto section = [&out](const Section &s) {
         out += u'\n' + s.heading + u'\n';
-        for (const Line &line : s.lines) {
-            for (const Run &run : line)
+        // The working follows the step's last result, before the values chosen after it.
+        qsizetype lastResult = -1;
+        for (qsizetype i = 0; i < s.lines.size(); ++i)
+            if (std::any_of(s.lines[i].begin(), s.lines[i].end(), [](const Run &r) { return r.bold; }))
+                lastResult = i;
+        const auto working = [&] {
+            for (const QString &w : s.working)
+                out += w + u'\n';
+        };
+        for (qsizetype i = 0; i < s.lines.size(); ++i) {
+            for (const Run &run : s.lines[i])
                 out += run.text;
             out += u'\n';
+            if (i == lastResult)
+                working();
         }
+        if (lastResult < 0)
+            working();
     };
     // As on paper: the requirements, the last simulation and the parts list first.
     if (!report.sections.isEmpty())

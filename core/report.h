@@ -27,6 +27,7 @@ using Line = QList<Run>;
 struct Section {
     QString heading;
     QList<Line> lines;
+    QStringList working = {}; // how the step got its results, a line of text each (core/working.h); the plain text only
 };
 
 // A table: its caption (empty: none), its heading row and its rows.

@@ -17,6 +17,7 @@
 #include "ui/stepwindow.h"
 #include "core/files.h"
 #include "core/numbers.h"
+#include "core/working.h"
 #include "app/windows.h"
 
 #include <QAction>
@@ -283,6 +284,14 @@ private:
                 out(line);
             return true;
         }
+        if (command == u"print" && words.size() == 3 && !words[1].quoted && words[1].text == u"working") {
+            const std::optional<QList<working::Line>> lines = workingOf(words[2]);
+            if (!lines)
+                return false;
+            for (const working::Line &line : *lines)
+                out(workingText(line));
+            return true;
+        }
         if (command == u"print" && words.size() == 2 && !words[1].quoted && words[1].text == u"report") {
             if (StepWindow *window = calculator()) {
                 // What «Копировать отчёт» puts on the clipboard, without its last line break.
@@ -354,6 +363,24 @@ private:
         if (!window)
             fatal(QStringLiteral("no current calculator window: use show FormN first"));
         return window;
+    }
+
+    // The working of the current window's step numbered as its button shows, as its last run left it.
+    std::optional<QList<working::Line>> workingOf(const Word &number)
+    {
+        StepWindow *window = calculator();
+        if (!window)
+            return std::nullopt;
+        Procedure &procedure = window->procedure();
+        for (const QString &button : procedure.buttons())
+            if (procedure.stepNumber(button) == number.text)
+                return working::ofStep(procedure, button, decimalSeparator());
+        fatal(QStringLiteral("working: the window has no step %1").arg(number.text));
+        return std::nullopt;
+    }
+    static QString workingText(const working::Line &line)
+    {
+        return QStringLiteral("working %1 %2 %3").arg(quote(line.formula), quote(line.substituted), quote(line.result));
     }
 
     // The numbers of the window's out-of-date steps, in order: "5 6 8".
@@ -800,6 +827,22 @@ private:
                 return fatal(QStringLiteral("expect part needs a transistors listing that names %1").arg(quote(words[2].text)));
             if (*found != words[3].text)
                 fail(QStringLiteral("part %1: expected %2, found %3").arg(quote(words[2].text), words[3].text, *found));
+            return true;
+        }
+        if (words.size() >= 2 && !words[1].quoted && words[1].text == u"working") {
+            // expect working STEP "FORMULA" "SUBSTITUTED" "RESULT": a line of the step's working.
+            if (words.size() != 6 || !words[3].quoted || !words[4].quoted || !words[5].quoted)
+                return fatal(QStringLiteral("expect working takes a step number and three quoted texts"));
+            const std::optional<QList<working::Line>> lines = workingOf(words[2]);
+            if (!lines)
+                return false;
+            const QString wanted = QStringLiteral("working %1 %2 %3").arg(quote(words[3].text), quote(words[4].text),
+                                                                           quote(words[5].text));
+            QStringList found;
+            for (const working::Line &line : *lines)
+                found << workingText(line);
+            if (!found.contains(wanted))
+                fail(QStringLiteral("step %1 has no %2; it has:\n%3").arg(words[2].text, wanted, found.join(u'\n')));
             return true;
         }
         if (words.size() == 2 && !words[1].quoted && words[1].text == u"no-error") {

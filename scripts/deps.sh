@@ -4,7 +4,7 @@
 # is missing. Sourced by run.sh and test.sh.
 set -eu
 
-korvant_packages="g++ cmake make pkg-config qt6-base-dev libgl-dev libjpeg-dev libgtest-dev \
+korvant_packages="g++ cmake make pkg-config qt6-base-dev libgl-dev libjpeg-dev libgtest-dev libmuparser-dev \
 qt6-charts-dev libqt6opengl6-dev qt6-svg-dev ngspice \
 fonts-dejavu-core fonts-liberation2 locales desktop-file-utils appstream dpkg-dev file \
 qt6-translations-l10n poppler-utils shared-mime-info libglib2.0-bin"

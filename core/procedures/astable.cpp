@@ -126,6 +126,73 @@ QList<StoredRef> AstableProcedure::storedValues()
     };
 }
 
+namespace {
+
+// How the stored values are written in the working, in the units the window shows them.
+const Symbol kSymbols[] = {
+    {"T", "Т", "", "мкс"}, {"ti1", "t", "и1", "мкс"}, {"Q", "Q"}, {"f21b_min", "f", "h21б", "МГц", 1e-6},
+    {"Uk1i", "U", "к1и", "В"}, {"Ek_min", "Е", "к min", "В"}, {"Ek_max", "Е", "к max", "В"}, {"Ek", "Е", "к", "В"},
+    {"Ukb_max", "U", "кб max", "В"}, {"Kn", "К", "н"}, {"h21e_min", "h", "21э min"},
+    {"Ik_imp_max", "I", "к.и.max", "А"}, {"tk_max", "t", "к max", "°C"}, {"tokr", "t", "окр", "°C"},
+    {"Iknas", "I", "кнас", "А"}, {"Rk_min", "R", "к min", "Ом"}, {"Rk_lo", "R", "к", "Ом"}, {"Rn", "R", "н", "Ом"},
+    {"Rk_hi", "R", "к", "Ом"}, {"Rk", "R", "к", "Ом"}, {"h21e", "h", "21э"}, {"Rb_calc", "R", "б", "Ом"},
+    {"Ikbo", "I", "кбо", "мкА"}, {"n_t", "n"}, {"Ikbo_tmax", "I", "кбо max", "мкА"}, {"X", "Х"},
+    {"Rb", "R", "б", "Ом"}, {"C1_calc", "С", "1", "нФ", 1e9}, {"C2_calc", "С", "2", "нФ", 1e9},
+    {"fgr", "f", "гр", "МГц"}, {"tf", "t", "ф", "мкс", 1e6}, {"ts1", "t", "c1", "мкс", 1e6},
+    {"ts2", "t", "c2", "мкс", 1e6},
+};
+
+// What each step computes, as the steps below compute it.
+const Formula kFormulas[] = {
+    {"Button1", "Q", "T / ti1", Relation::Equal, "Скважность: во сколько раз период длиннее импульса."},
+    {"Button1", "f21b_min", "5 * (Q - 1) / (micro * ti1)", Relation::AtLeast,
+     "Транзистор должен переключаться много быстрее самого импульса, иначе фронты съедят его длительность."},
+    {"Button1", "Ek_min", "1.1 * Uk1i", Relation::From,
+     "Питание берут с запасом над амплитудой: часть его остаётся на насыщенном транзисторе.", "Ek"},
+    {"Button1", "Ek_max", "1.2 * Uk1i", Relation::To, "", "Ek"},
+    {"Button2", "Ukb_max", "2 * Ek", Relation::AtLeast,
+     "На закрытом транзисторе коллектор у +Ек, а база уведена конденсатором почти на −Ек."},
+    {"Button3", "h21e_min", "(Q - 1) / 0.23 * Kn", Relation::AtLeast,
+     "Ток базы через Rб должен держать открытый транзистор в насыщении с запасом Кн.", "h21e"},
+    {"Button4", "Iknas", "sqrt((tk_max - tokr) / (tk_max - 20)) * Ik_imp_max", Relation::AtMost,
+     "Допустимый ток снижают с ростом температуры среды, чтобы коллекторный переход не перегрелся."},
+    {"Button4", "Rk_min", "Uk1i / Iknas", Relation::AtLeast,
+     "Ток насыщения через Rк не должен превышать допустимый.", "Rk"},
+    {"Button4", "Rk_lo", "0.1 * Rn", Relation::From,
+     "Rк много меньше нагрузки, чтобы нагрузка почти не снижала амплитуду.", "Rk"},
+    {"Button4", "Rk_hi", "0.15 * Rn", Relation::To, "", "Rk"},
+    {"Button5", "Rb_calc", "h21e * Rk / Kn", Relation::Equal,
+     "Ток базы через Rб должен насыщать транзистор с запасом Кн и при наименьшем h21э."},
+    {"Button6", "n_t", "(tokr - 20) / 10", Relation::Equal,
+     "Обратный ток коллектора удваивается на каждые 10 °C сверх 20 °C."},
+    {"Button6", "Ikbo_tmax", "exp(ln(2) * n_t) * Ikbo", Relation::Equal,
+     "Обратный ток коллектора при наибольшей температуре среды."},
+    {"Button6", "X", "micro * Ikbo_tmax * Rb / Ek", Relation::Equal,
+     "Падение на Rб от обратного тока против Ек: при Х ≪ 1 оно не сдвигает длительность и период."},
+    {"Button7", "C1_calc", "micro * ti1 / (0.7 * Rb)", Relation::Equal,
+     "Импульс длится, пока С1 перезаряжается через Rб: tи1 ≈ 0,7·Rб·С1."},
+    {"Button7", "C2_calc", "(T - ti1) * micro / (0.7 * Rb)", Relation::Equal,
+     "Пауза длится, пока С2 перезаряжается через Rб: Т − tи1 ≈ 0,7·Rб·С2."},
+    {"Button9", "tf", "2 * 0.16 / (fgr * mega)", Relation::Equal,
+     "Фронт задаёт быстродействие транзистора: чем выше fгр, тем он короче."},
+    {"Button9", "ts1", "2.3 * Rk * C1_calc", Relation::Equal,
+     "Срез затянут зарядом С1 через Rк: он длится около 2,3·Rк·С1."},
+    {"Button9", "ts2", "2.3 * Rk * C2_calc", Relation::Equal,
+     "Срез затянут зарядом С2 через Rк: он длится около 2,3·Rк·С2."},
+};
+
+} // namespace
+
+std::span<const Formula> AstableProcedure::formulas() const
+{
+    return kFormulas;
+}
+
+std::span<const Symbol> AstableProcedure::symbols() const
+{
+    return kSymbols;
+}
+
 // Step 1: duty ratio, cut-off frequency needed, supply voltage range.
 void AstableProcedure::Button1Click()
 {

@@ -138,6 +138,73 @@ QList<StoredRef> BiasAstableProcedure::storedValues()
     };
 }
 
+namespace {
+
+// How the stored values are written in the working, in the units the window shows them.
+const Symbol kSymbols[] = {
+    {"T", "Т", "", "мкс"}, {"ti1", "t", "и1", "мкс"}, {"Q", "Q"}, {"f21b_min", "f", "h21б", "МГц", 1e-6},
+    {"Uk1i", "U", "к1и", "В"}, {"Ek_min", "Е", "к min", "В"}, {"Ek_max", "Е", "к max", "В"}, {"Ek", "Е", "к", "В"},
+    {"Ukb_max", "U", "кб max", "В"}, {"Kn", "К", "н"}, {"h21e_min", "h", "21э min"},
+    {"Ik_imp_max", "I", "к.и.max", "А"}, {"tk_max", "t", "к max", "°C"}, {"tokr", "t", "окр", "°C"},
+    {"Iknas", "I", "кнас", "А"}, {"Rk_min", "R", "к min", "Ом"}, {"Rn", "R", "н", "Ом"}, {"Rk_lo", "R", "к", "Ом"},
+    {"Rk_hi", "R", "к", "Ом"}, {"Rk", "R", "к", "Ом"}, {"d", "d"}, {"Rk_p_calc", "R'", "к", "Ом"},
+    {"Rk_pp_calc", "R''", "к", "Ом"}, {"Rk_p", "R'", "к", "Ом"}, {"Rk_pp", "R''", "к", "Ом"}, {"h21e", "h", "21э"},
+    {"Rb_calc", "R", "б", "Ом"}, {"Rb", "R", "б", "Ом"}, {"Knas", "К", "нас"}, {"C1_calc", "С", "1", "нФ", 1e9},
+    {"C2_calc", "С", "2", "нФ", 1e9}, {"C1", "С", "1", "нФ"}, {"C2", "С", "2", "нФ"},
+    {"ts1", "t", "c1", "мкс", 1e6}, {"ts2", "t", "c2", "мкс", 1e6}, {"fgr", "f", "гр", "МГц"},
+    {"tf", "t", "ф", "мкс", 1e6},
+};
+
+// What each step computes, as the steps below compute it.
+const Formula kFormulas[] = {
+    {"Button2", "Q", "T / ti1", Relation::Equal, "Скважность: во сколько раз период длиннее импульса."},
+    {"Button2", "f21b_min", "5 * (Q - 1) / (micro * ti1)", Relation::AtLeast,
+     "Транзистор должен переключаться много быстрее самого импульса, иначе фронты съедят его длительность."},
+    {"Button2", "Ek_min", "1.1 * Uk1i", Relation::From,
+     "Питание берут с запасом над амплитудой: часть его остаётся на насыщенном транзисторе.", "Ek"},
+    {"Button2", "Ek_max", "1.2 * Uk1i", Relation::To, "", "Ek"},
+    {"Button3", "Ukb_max", "2 * Ek", Relation::AtLeast,
+     "На закрытом транзисторе коллектор у +Ек, а база уведена конденсатором почти на −Ек."},
+    {"Button4", "h21e_min", "(Q - 1) / 0.23 * Kn", Relation::AtLeast,
+     "Ток базы через Rб должен держать открытый транзистор в насыщении с запасом Кн.", "h21e"},
+    {"Button5", "Iknas", "sqrt((tk_max - tokr) / (tk_max - 20)) * Ik_imp_max", Relation::AtMost,
+     "Допустимый ток снижают с ростом температуры среды, чтобы коллекторный переход не перегрелся."},
+    {"Button5", "Rk_min", "Uk1i / Iknas", Relation::AtLeast,
+     "Ток насыщения через Rк не должен превышать допустимый.", "Rk"},
+    {"Button5", "Rk_lo", "0.1 * Rn", Relation::From,
+     "Rк много меньше нагрузки, чтобы нагрузка почти не снижала амплитуду.", "Rk"},
+    {"Button5", "Rk_hi", "0.15 * Rn", Relation::To, "", "Rk"},
+    {"Button6", "Rk_p_calc", "d * Rk", Relation::Equal,
+     "Часть Rк у коллектора: с неё снимается смещение, которое ускоряет перезаряд конденсатора."},
+    {"Button6", "Rk_pp_calc", "(1 - d) * Rk", Relation::Equal, "Остальная часть Rк, у источника питания."},
+    {"Button7", "Rb_calc", "(Rk_p + Rk_pp) * h21e / Kn", Relation::Equal,
+     "Ток базы через Rб должен насыщать транзистор с запасом Кн и при наименьшем h21э."},
+    {"Button8", "Knas", "(Rk_p + Rk_pp) * h21e / Rb", Relation::Equal,
+     "Насколько глубоко выбранное Rб насыщает транзистор: Кнас должен остаться в пределах 2–3."},
+    {"Button9", "C1_calc", "micro * ti1 / (Rb * ln(Rk_pp / Rk_p + 2))", Relation::Equal,
+     "Импульс длится, пока С1 перезаряжается через Rб до порога, который задаёт делитель R'к, R''к."},
+    {"Button9", "C2_calc", "(T - ti1) * micro / (Rb * ln(Rk_pp / Rk_p + 2))", Relation::Equal,
+     "Пауза длится, пока С2 перезаряжается через Rб до того же порога."},
+    {"Button10", "ts1", "(Rk_p + Rk_pp) * 2.3 * (nano * C1)", Relation::Equal,
+     "Срез затянут зарядом С1 через R'к + R''к."},
+    {"Button10", "ts2", "(Rk_p + Rk_pp) * 2.3 * (nano * C2)", Relation::Equal,
+     "Срез затянут зарядом С2 через R'к + R''к."},
+    {"Button10", "tf", "2 * 0.16 / (fgr * mega)", Relation::Equal,
+     "Фронт задаёт быстродействие транзистора: чем выше fгр, тем он короче."},
+};
+
+} // namespace
+
+std::span<const Formula> BiasAstableProcedure::formulas() const
+{
+    return kFormulas;
+}
+
+std::span<const Symbol> BiasAstableProcedure::symbols() const
+{
+    return kSymbols;
+}
+
 // Step 1: duty ratio, cut-off frequency needed, supply voltage range.
 void BiasAstableProcedure::Button2Click()
 {

@@ -13,6 +13,8 @@ public:
 
     QList<Step> steps() override;
     QList<StoredRef> storedValues() override;
+    std::span<const Formula> formulas() const override;
+    std::span<const Symbol> symbols() const override;
 
     void Button2Click();  // step 1
     void Button3Click();  // step 2

@@ -169,6 +169,93 @@ QList<StoredRef> MonostableProcedure::storedValues()
     };
 }
 
+namespace {
+
+// How the stored values are written in the working, in the units the window shows them.
+const Symbol kSymbols[] = {
+    {"T", "Т", "", "мкс"}, {"ti", "t", "и", "мкс"}, {"Q", "Q"}, {"f21b_min", "f", "h21б", "МГц", 1e-6},
+    {"Uki", "U", "ки", "В"}, {"Ek_calc", "Е", "к", "В"}, {"Ek", "Е", "к", "В"}, {"Ukb_max", "U", "кб max", "В"},
+    {"Kn", "К", "н"}, {"h21e_min", "h", "21э min"}, {"tk_max", "t", "к max", "°C"}, {"tokr", "t", "окр", "°C"},
+    {"Ik_imp_max", "I", "к.и.max", "А"}, {"Iknas", "I", "кнас", "А"}, {"Rk2_min", "R", "к2 min", "Ом"},
+    {"Rk2", "R", "к2", "Ом"}, {"Rk1_lo", "R", "к1", "Ом"}, {"Rk1_hi", "R", "к1", "Ом"}, {"U1", "U'", "1", "В"},
+    {"h21e", "h", "21э"}, {"R1_calc", "R", "1", "Ом"}, {"Rk1", "R", "к1", "Ом"}, {"R3_max", "R", "3 max", "Ом"},
+    {"R1", "R", "1", "Ом"}, {"R3", "R", "3", "Ом"}, {"R2_calc", "R", "2", "Ом"}, {"Rb2_calc", "R", "б2", "Ом"},
+    {"Rb2", "R", "б2", "Ом"}, {"Ikbo", "I", "кбо", "мкА"}, {"n_t", "n"}, {"Ikbo_tmax", "I", "кбо max", "мкА"},
+    {"X", "Х"}, {"C_num", "a"}, {"C_den", "b"}, {"C_ratio", "x"}, {"C_log", "y"},
+    {"C_rlog", "z", "", "Ом"}, {"C_calc", "С", "", "нФ", 1e9}, {"fgr", "f", "гр", "МГц"},
+    {"tf", "t", "ф", "мкс", 1e6}, {"C", "С", "", "нФ"}, {"tv", "t", "в", "мкс", 1e6}, {"R_lo", "R", "", "Ом"},
+    {"R_hi", "R", "", "Ом"}, {"R", "R", "", "Ом"}, {"Ri", "R", "и", "Ом"}, {"Cr_lo", "С", "р", "нФ", 1e9},
+    {"Cr_hi", "С", "р", "нФ", 1e9}, {"Uobr_max", "U", "обр max", "В"},
+};
+
+// What each step computes, as the steps below compute it.
+const Formula kFormulas[] = {
+    {"Button15", "Q", "T / ti", Relation::Equal, "Скважность: во сколько раз период запуска длиннее импульса."},
+    {"Button15", "f21b_min", "5 * (Q - 1) / (micro * ti)", Relation::AtLeast,
+     "Транзистор должен переключаться много быстрее самого импульса, иначе фронты съедят его длительность."},
+    {"Button16", "Ek_calc", "1.5 * Uki", Relation::Equal,
+     "Питание берут с запасом над амплитудой: часть его остаётся на транзисторах и на R1."},
+    {"Button17", "Ukb_max", "2 * Ek", Relation::AtLeast,
+     "На закрытом транзисторе коллектор у +Ек, а база уведена конденсатором почти на −Ек."},
+    {"Button18", "h21e_min", "(Q - 1) / 0.23 * Kn", Relation::AtLeast,
+     "Ток базы должен держать открытый транзистор в насыщении с запасом Кн.", "h21e"},
+    {"Button5", "Iknas", "sqrt((tk_max - tokr) / (tk_max - 20)) * Ik_imp_max", Relation::AtMost,
+     "Допустимый ток снижают с ростом температуры среды, чтобы коллекторный переход не перегрелся."},
+    {"Button5", "Rk2_min", "Uki / Iknas", Relation::AtLeast,
+     "Ток насыщения Т2 через Rк2 не должен превышать допустимый.", "Rk2"},
+    {"Button6", "Rk1_lo", "2 * Rk2", Relation::From,
+     "Rк1 берут в 2–3 раза больше Rк2, чтобы Т1 надёжно насыщался и ждущее состояние было устойчивым.", "Rk1"},
+    {"Button6", "Rk1_hi", "3 * Rk2", Relation::To, "", "Rk1"},
+    {"Button7", "U1", "0.25 * Ek", Relation::Equal,
+     "Напряжение на общем R1 в ждущем состоянии запирает Т1."},
+    {"Button7", "R1_calc", "U1 * h21e * Rk2 / ((h21e + Kn) * (Ek - U1))", Relation::Equal,
+     "R1 даёт это напряжение от тока насыщенного Т2 и его базы."},
+    {"Button7", "R3_max", "(Rk1 - Rk2) * h21e / Kn", Relation::AtMost,
+     "Больше R3 — мал ток базы Т1, и он не насытится с запасом Кн.", "R3"},
+    {"Button8", "R2_calc", "R1 * R3 * h21e / (h21e * Rk1 - Kn * R3)", Relation::Equal,
+     "Делитель R2, R3 держит Т1 закрытым в ждущем состоянии и насыщенным во время импульса."},
+    {"Button8", "Rb2_calc", "h21e * Rk2 / Kn", Relation::Equal,
+     "Ток базы через Rб2 должен насыщать Т2 с запасом Кн и при наименьшем h21э."},
+    {"Button9", "n_t", "(tokr - 20) / 10", Relation::Equal,
+     "Обратный ток коллектора удваивается на каждые 10 °C сверх 20 °C."},
+    {"Button9", "Ikbo_tmax", "exp(ln(2) * n_t) * Ikbo", Relation::Equal,
+     "Обратный ток коллектора при наибольшей температуре среды."},
+    {"Button9", "X", "micro * Ikbo_tmax * Rb2 / Ek", Relation::Equal,
+     "Падение на Rб2 от обратного тока против Ек: при Х ≪ 1 оно не сдвигает длительность импульса."},
+    {"Button10", "C_num", "2 - (1 / (Rk1 + R1) + 1 / (Rk2 + R1)) * R1", Relation::Equal,
+     "Числитель под логарифмом: куда и откуда перезаряжается С с учётом R1."},
+    {"Button10", "C_den", "1 - R1 / (Rk1 + R1)", Relation::Equal, "Знаменатель под логарифмом."},
+    {"Button10", "C_ratio", "C_num / C_den", Relation::Equal, "Во сколько раз спадает напряжение на С за импульс."},
+    {"Button10", "C_log", "ln(C_ratio)", Relation::Equal, "Число постоянных времени Rб2 · С в импульсе."},
+    {"Button10", "C_rlog", "Rb2 * C_log", Relation::Equal, "Импульс длится tи = С · z."},
+    {"Button10", "C_calc", "micro * ti / C_rlog", Relation::Equal,
+     "Импульс длится, пока С перезаряжается через Rб2 до порога отпирания Т2."},
+    {"Button11", "tf", "3 * 0.16 / (fgr * mega)", Relation::Equal,
+     "Фронт задаёт быстродействие транзисторов: чем выше fгр, тем он короче."},
+    {"Button11", "tv", "4 * Rk1 * (nano * C)", Relation::Equal,
+     "Пока С не дозарядится через Rк1, новый запуск даст укороченный импульс."},
+    {"Button12", "R_lo", "5 * Rk1", Relation::From,
+     "R цепи запуска много больше Rк1, чтобы она не нагружала коллектор Т1.", "R"},
+    {"Button12", "R_hi", "6 * Rk1", Relation::To, "", "R"},
+    {"Button13", "Cr_lo", "micro * T / ((R + Ri) * 6)", Relation::From,
+     "Ср успевает разрядиться за период запуска, и каждый импульс запуска одинаков."},
+    {"Button13", "Cr_hi", "micro * T / ((R + Ri) * 5)", Relation::To},
+    {"Button14", "Uobr_max", "2 * Ek", Relation::AtLeast,
+     "Диод запуска закрыт напряжением до 2·Ек."},
+};
+
+} // namespace
+
+std::span<const Formula> MonostableProcedure::formulas() const
+{
+    return kFormulas;
+}
+
+std::span<const Symbol> MonostableProcedure::symbols() const
+{
+    return kSymbols;
+}
+
 // Step 1: duty ratio and the cut-off frequency the transistors need.
 void MonostableProcedure::Button15Click()
 {

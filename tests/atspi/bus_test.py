@@ -243,7 +243,7 @@ def run_worked_example(app, form, script):
         check(button.description, "«%s» has no description" % button.name)
         expected = []
         while i < len(steps) and steps[i][0] == "expect":
-            if steps[i][1] != "no-error":
+            if steps[i][1] not in ("no-error", "working"):  # a result label's text
                 expected.append((steps[i][1], steps[i][2]))
             i += 1
         del events[:]

@@ -490,14 +490,19 @@ private slots:
         Document::of(w)->copyReport();
         const QString copied = QGuiApplication::clipboard()->text();
         QCOMPARE(copied, report::toPlainText(reportOf(*w)));
-        // Every line but the parts list's columns (a table on paper).
+        // Every line but the parts list's columns (a table on paper) and the
+        // steps' working, which only the text gives so far.
+        QStringList working;
+        for (const report::Section &section : reportOf(*w).sections)
+            working << section.working;
+        QVERIFY(!working.isEmpty());
         bool inPartList = false;
         for (const QString &line : copied.split(u'\n')) {
             if (line == QStringLiteral("Перечень элементов"))
                 inPartList = true;
             else if (line.isEmpty())
                 inPartList = false;
-            else if (!inPartList)
+            else if (!inPartList && !working.contains(line))
                 QVERIFY2(text.contains(line.simplified()), qPrintable(line));
         }
 
@@ -865,6 +870,10 @@ private slots:
             "Скважность импульса Q = 5\n"
             "Граничная частота коэфф. передачи тока транзисторов f21б, не менее: 2 МГц\n"
             "Напряжение источника питания Ек = 11...12 В\n"
+            // How each result was obtained, after the step's results.
+            "Q = Т / tи1 = 50 мкс / 10 мкс = 5\n"
+            "fh21б ≥ 5 · (Q − 1) / tи1 = 5 · (5 − 1) / 10 мкс = 2 МГц\n"
+            "Ек = 1,1 · Uк1и … 1,2 · Uк1и = 1,1 · 10 В … 1,2 · 10 В = 11 … 12 В\n"
             "Примем Ек = 12 В\n"
             "\n"
             "Шаг 3\n"
