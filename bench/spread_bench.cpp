@@ -40,7 +40,7 @@ const char *const kDesigns[] = {"astable", "bias_astable", "monostable", "follow
 // ngspice's error control: six periods of an astable, four triggers of a
 // monostable, a largest step of 1–2 % of the shortest interval, ngspice's own
 // tolerances.
-const RunSettings kLoopSettings{6, 4, 0.01, 0.02, 0, 0};
+const RunSettings kLoopSettings{6, 4, 0.01, 0.02, 1, 0, 0};
 
 double loadAverage()
 {

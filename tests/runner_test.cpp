@@ -934,7 +934,7 @@ private slots:
         const auto r = run(runner, runnable(deck), deck.file, deck.stop);
         QVERIFY(r);
         QCOMPARE(r->outcome, Runner::Outcome::TooBig);
-        QCOMPARE(r->message, QStringLiteral("Моделирование не начато: ngspice понадобилось бы 2\u00a0200\u00a0000 шагов по "
+        QCOMPARE(r->message, QStringLiteral("Моделирование не начато: ngspice понадобилось бы 11\u00a0000\u00a0000 шагов по "
                                             "времени, больше предела 1\u00a0800\u00a0000 (период схемы во много тысяч раз "
                                             "длиннее импульса или паузы)."));
     }

@@ -186,7 +186,9 @@ TEST(Netlist, TemperatureLine)
 
 // The largest step is 5 % of the shortest interval to be timed; a long span
 // over a short interval gets a coarser one, for about kStepTarget steps, but
-// never coarser than 10 % of that interval.
+// never coarser than 10 % of that interval; an interval shorter than ten
+// times the transistors' BF·TF (0,79 µs for the astable's, 1,9 µs for the
+// monostable's) gets a fifth of both.
 struct StepCase {
     const char *name;
     const char *form;
@@ -214,13 +216,14 @@ TEST_P(StepTest, LargestStepFollowsTheShortestIntervalAndTheSpan)
 INSTANTIATE_TEST_SUITE_P(
     Spans, StepTest,
     ::testing::Values(StepCase{"astable_worked_example", "Form2", 50, 10, 0.5e-6},
-                      StepCase{"astable_short_pause", "Form2", 50, 45, 0.25e-6},
+                      StepCase{"astable_short_pause", "Form2", 50, 42, 0.4e-6},
+                      StepCase{"astable_quick_pause", "Form2", 50, 45, 0.05e-6},
                       StepCase{"astable_1_Hz", "Form2", 1e6, 5e5, 25e-3},
                       StepCase{"astable_ratio_5000", "Form2", 50000, 10, kPeriods * 50000e-6 / kStepTarget},
                       StepCase{"astable_ratio_10000", "Form2", 1e5, 10, 1e-6},
                       StepCase{"monostable_worked_example", "Form5", 1000, 100, 5e-6},
                       StepCase{"monostable_ratio_10000", "Form5", 1e6, 100, 10e-6},
-                      StepCase{"monostable_ratio_100000", "Form5", 1e6, 10, 1e-6}),
+                      StepCase{"monostable_quick_ratio_100000", "Form5", 1e6, 10, 0.2e-6}),
     [](const auto &info) { return std::string(info.param.name); });
 
 // The limits' vectors follow the traces and the nodes measured: each

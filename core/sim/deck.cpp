@@ -74,8 +74,12 @@ Deck buildDeck(const Circuit &circuit, const Design &given, double temperature, 
         deck.stop = triggerDelay(design, span) + settings.triggers * period * span;
         shortest = needed(design, QStringLiteral("ti"));
     }
+    const ModelCard card = design.model ? *design.model : fittedModel(design);
+    const double switching = card.value(u"BF").value_or(100) * card.value(u"TF").value_or(0);
+    const double part = switching > shortest / kQuickPulse ? settings.quickStep : 1;
     deck.step = settings.step > 0 ? settings.step
-                                  : std::clamp(deck.stop / kStepTarget, settings.finest * shortest, settings.coarsest * shortest);
+                                  : std::clamp(deck.stop / kStepTarget, part * settings.finest * shortest,
+                                               part * settings.coarsest * shortest);
 
     QStringList lines;
     lines << QStringLiteral("* Korvant: %1").arg(QString::fromLatin1(circuit.title));

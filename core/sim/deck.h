@@ -37,9 +37,15 @@ double triggerDelay(const Design &design, double span = 1);
 // stretches from being crossed in a few strides. A long span over a short
 // interval gets a coarser one, so that a run asks for about kStepTarget
 // steps, but never coarser than kCoarsestStep of that interval.
+//
+// A pulse shorter than kQuickPulse of the transistors' own time (BF·TF, the
+// time their current takes to follow the base's) has no flat top: its middle
+// and its peaks are measured where everything still moves, and its largest
+// step is kQuickStep of the usual one.
 constexpr double kRelTol = 1e-4;
 constexpr double kStepTarget = 200'000;
 constexpr double kFinestStep = 0.05, kCoarsestStep = 0.1;
+constexpr double kQuickPulse = 10, kQuickStep = 0.2;
 
 // How a run is simulated: the program's settings, or others to check them
 // against (a finer reference, the fixed step and longer runs used before).
@@ -47,6 +53,7 @@ struct RunSettings {
     double periods = kPeriods; // an astable's
     int triggers = kTriggers;  // a monostable's
     double finest = kFinestStep, coarsest = kCoarsestStep; // the largest step's bounds, of the shortest interval
+    double quickStep = kQuickStep; // their part for a quick pulse
     double step = 0;           // the largest step in seconds instead; 0: from the bounds
     double relTol = kRelTol, vnTol = 0, absTol = 0; // ngspice's tolerances; 0: its own default
 };
