@@ -210,8 +210,9 @@ int main(int argc, char *argv[])
         std::printf("%-20s CPU: ngspice %.2f s, the program %.2f s (handling %.2f s); the loop's ngspice %.2f s\n", "",
                     medianOf(children), medianOf(selves), medianOf(handling), medianOf(loopCpus));
         std::fflush(stdout);
+        // Per circuit simulated: each board runs at every operating condition.
         std::printf("%-20s CPU per run: ours %.1f ms (ngspice and the program), the loop's %.1f ms\n", "",
-                    (medianOf(children) + medianOf(selves)) / runs * 1e3, medianOf(loopCpus) / runs * 1e3);
+                    (medianOf(children) + medianOf(selves)) / spread.total() * 1e3, medianOf(loopCpus) / analyses * 1e3);
         Spread worst(circuit, *e.design, settings);
         const double worstWall = runToEnd(worst, Spread::Analysis::WorstCase);
         if (qstrcmp(name, "monostable") == 0) {
