@@ -2,7 +2,7 @@
 // defaults) against one "ngspice -b" process running the same 200 circuits in
 // its own control loop ("alter", "altermod", "option temp", "tran"), the way a
 // SPICE user would script it; then the corners and the Monte Carlo's figures
-// for the note. Usage: korvant-spread-bench [RUNS] [ROUNDS] (default 200 and 3):
+// for the note. Usage: korvant-spread-bench [RUNS] [ROUNDS] [DESIGN] (default 200, 3, all four):
 // each design's analysis and loop alternate ROUNDS times and the medians are
 // printed, as one ngspice alone varies by a quarter from one run to the next
 // on the shared machine.
@@ -166,6 +166,8 @@ int main(int argc, char *argv[])
     std::printf("%-20s %9s %9s %9s %9s %9s %7s %s\n", "design", "ours", "per run", "process", "handling", "loop", "ratio",
                 "(seconds; per run in ms; the rounds' ratios)");
     for (const char *name : kDesigns) {
+        if (argc > 3 && qstrcmp(argv[3], name) != 0)
+            continue; // one design only
         StepWindow *window = document->open(QStringLiteral(KORVANT_DESIGNS "/%1.korvant").arg(QLatin1StringView(name)), false);
         if (!window) {
             std::fprintf(stderr, "cannot open %s\n", name);

@@ -155,12 +155,12 @@ INSTANTIATE_TEST_SUITE_P(
                      "C1 c1 b2 5.95238095238e-10", "C2 c2 b1 2.38095238095e-09", "RN c1 0 10000", "Q1 c1 b1 0 QP",
                      "Q2 c2 b2 0 QP"},
                     {".options method=gear reltol=0.0001 tnom=20", ".temp 20", ".ic v(c1)=0 v(b1)=-0.3 v(c2)=-12 v(b2)=12",
-                     ".tran 5e-07 0.0001625 0 5e-07 uic", "wrdata traces.txt v(c1) v(c2) v(b1) v(b2) @q1[ic] @q2[ic]"}},
+                     ".tran 5e-07 0.00015 0 5e-07 uic", "wrdata traces.txt v(c1) v(c2) v(b1) v(b2) @q1[ic] @q2[ic]"}},
         NetlistCase{"bias_astable", biasAstableExample(), "Form4",
                     {"VEK vee 0 DC -12", "RKPP1 vee j1 500", "RKP1 j1 c1 500", "RKPP2 vee j2 500", "RKP2 j2 c2 500",
                      "RB1 j1 b2 20000", "RB2 j2 b1 20000", "C1 c1 b2 4.7e-09", "C2 c2 b1 9.1e-09", "RN c1 0 10000",
                      "Q1 c1 b1 0 QP", "Q2 c2 b2 0 QP"},
-                    {".tran 5e-06 0.000975 0 5e-06 uic"}},
+                    {".tran 5e-06 0.0009 0 5e-06 uic"}},
         NetlistCase{"monostable", monostableExample(), "Form5",
                     {"VEK vee 0 DC -15", "VTR gen 0 PULSE(0 5 0.0002 10n 10n 2u 0.001)", "RI gen in 600",
                      "CP in nin 1.34803921569e-08", "R nin vee 13000", "D1 nin c1 DD", "RK1 vee c1 2500",
@@ -803,7 +803,7 @@ INSTANTIATE_TEST_SUITE_P(
         SpanCase{"astable_a_little_slow", true, 90, 10, {}, 0, 1, false, Extend, 2},
         SpanCase{"astable_two_and_a_half_times_slower", true, 125, 10, {}, 0, 1, false, Extend, 2},
         SpanCase{"astable_slower_still_npn", true, 125, 10, {}, 0, 1, true, Extend, 2},
-        SpanCase{"astable_extended_enough", true, 125, 10, {}, 0, 2, false, Measure, 2},
+        SpanCase{"astable_extended_enough", true, 125, 10, {}, 0, 2.5, false, Measure, 2.5},
         SpanCase{"astable_up_to_the_cap", true, 2000, 10, {}, 0, 12, false, Extend, kMaxSpan},
         SpanCase{"astable_at_the_cap", true, 4000, 10, {}, 0, kMaxSpan, false, Measure, kMaxSpan},
         // No swing of a tenth of Ек (12 V) after the first period: dead over a
@@ -830,16 +830,16 @@ TEST(Measure, SlowAstableOverALongerRun)
     const Circuit &circuit = *circuitFor(u"Form2");
     const Measurement shortRun = measure(circuit, *e.design, astableWaves(125, 10, 1), u',');
     EXPECT_TRUE(shortRun.failure.startsWith(QStringLiteral("Схема генерирует слишком медленно"))) << shortRun.failure.toStdString();
-    const Measurement longRun = measure(circuit, *e.design, astableWaves(125, 10, 2), u',', 2);
+    const Measurement longRun = measure(circuit, *e.design, astableWaves(125, 10, 2.5), u',', 2.5);
     EXPECT_TRUE(longRun.failure.isEmpty()) << longRun.failure.toStdString();
     EXPECT_NEAR(longRun.values["T"], 125e-6, 1e-7); // within a sample
     EXPECT_NEAR(longRun.values["ti"], 62.5e-6, 1e-7);
     // The netlist stretches with the run; the exported measures and limits start after the first period of that run.
-    const Deck deck = buildDeck(circuit, *e.design, 20, 2);
-    EXPECT_TRUE(deck.netlist.contains(QStringLiteral(".tran 5e-07 0.000325 0 5e-07 uic"))) << deck.netlist.toStdString();
+    const Deck deck = buildDeck(circuit, *e.design, 20, 2.5);
+    EXPECT_TRUE(deck.netlist.contains(QStringLiteral(".tran 5e-07 0.000375 0 5e-07 uic"))) << deck.netlist.toStdString();
     const QString exported = exportedDeck(circuit, *e.design, deck);
-    EXPECT_TRUE(exported.contains(QStringLiteral("let kv_from = 0.0001\n")));
-    EXPECT_TRUE(exported.contains(QStringLiteral("let kv_lim = time ge 0.0001\n")));
+    EXPECT_TRUE(exported.contains(QStringLiteral("let kv_from = 0.000125\n")));
+    EXPECT_TRUE(exported.contains(QStringLiteral("let kv_lim = time ge 0.000125\n")));
 }
 
 // Rэ of the follower is step 10's lower bound: the design takes the standard

@@ -18,14 +18,15 @@ struct Deck {
 };
 
 // How long a run goes. An astable runs for kPeriods periods T: the first
-// settles from the initial state and is left out, and any stretch of two
-// periods after it holds the two rises of uк1 and the pulse between them that
-// the measures need; a quarter more leaves room for the last pulse's edges. A
+// settles from the initial state and is left out, and the two after it hold
+// the two rises of uк1 and the pulse between them that the measures need
+// (uк1 rises about a period after the start, and every period after that,
+// so a circuit up to half as slow again as designed still shows both). A
 // monostable at rest from its operating point gets kTriggers trigger pulses at
 // the period T from a delay on: the first shows the pulse, the second that the
 // circuit has recovered within T. A run `span` times as long stretches all of
 // it (T·span), so that a circuit slower than designed is still seen to work.
-constexpr double kPeriods = 3.25;
+constexpr double kPeriods = 3;
 constexpr int kTriggers = 2;
 constexpr double kTriggerDelay = 0.2; // of the trigger period
 double triggerDelay(const Design &design, double span = 1);
