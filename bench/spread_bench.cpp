@@ -40,7 +40,7 @@ const char *const kDesigns[] = {"astable", "bias_astable", "monostable", "follow
 // ngspice's error control: six periods of an astable, four triggers of a
 // monostable, a largest step of 1–2 % of the shortest interval, ngspice's own
 // tolerances.
-const RunSettings kLoopSettings{6, 4, 0.01, 0.02, 1, 0, 0};
+const RunSettings kLoopSettings{.periods = 6, .triggers = 4, .finest = 0.01, .coarsest = 0.02, .quickStep = 1, .relTol = 0};
 
 double loadAverage()
 {

@@ -7,10 +7,7 @@
 // the judgement table must agree within 0,3 % (the edge and recovery times,
 // estimates only shown beside the handbook's, within 5 %) and every verdict
 // must be the same. The table of figures is printed for the record.
-#include "core/procedures/astable.h"
-#include "core/procedures/bias_astable.h"
-#include "core/procedures/follower_monostable.h"
-#include "core/procedures/monostable.h"
+#include "core/procedures/all.h"
 #include "core/designfile.h"
 #include "core/sim/circuit.h"
 #include "core/sim/deck.h"
@@ -45,25 +42,14 @@ struct Example {
 const QStringList kScaled = {"C1_calc", "C2_calc", "C1", "C2", "C", "C_calc", "Cr_lo", "Cr_hi", "ti1", "ti", "T",
                              "ts1", "ts2", "tf_lo", "tf_hi"};
 
-std::unique_ptr<Procedure> procedureOf(const QString &window)
-{
-    if (window == u"Form2")
-        return std::make_unique<AstableProcedure>();
-    if (window == u"Form4")
-        return std::make_unique<BiasAstableProcedure>();
-    if (window == u"Form5")
-        return std::make_unique<MonostableProcedure>();
-    return std::make_unique<FollowerMonostableProcedure>();
-}
-
 // The design a worked example's file holds, as the simulation window takes it.
 std::pair<const Circuit *, Design> load(const Example &example)
 {
     const QString path = QStringLiteral(KORVANT_DESIGNS "/%1.korvant").arg(QLatin1StringView(example.name));
     QList<designfile::Schema> schemas;
     for (const char *window : {"Form2", "Form4", "Form5", "Form6"}) {
-        const std::unique_ptr<Procedure> p = procedureOf(QLatin1StringView(window));
-        schemas << schemaOf(QLatin1StringView(window), p->table(), *p);
+        const std::unique_ptr<Procedure> p = procedureFor(QString::fromLatin1(window));
+        schemas << schemaOf(QString::fromLatin1(window), p->table(), *p);
     }
     const designfile::Read read = designfile::readFile(path, schemas);
     if (!read.design)
@@ -118,12 +104,9 @@ Measurement simulate(const Circuit &circuit, const Design &design, const RunSett
 // ngspice's tolerances a hundred times tighter.
 RunSettings reference(const Circuit &circuit, const Design &design)
 {
-    const double shortest = circuit.kind == sim::Kind::Astable
-                                ? std::min(design.value("ti1"), design.value("T") - design.value("ti1"))
-                                : design.value("ti");
     RunSettings fine;
     fine.periods = 6;
-    fine.step = shortest / 2000;
+    fine.step = shortestInterval(circuit, design) / 2000;
     fine.relTol = 1e-5;
     fine.vnTol = 1e-7;
     fine.absTol = 1e-13;

@@ -1,10 +1,7 @@
 // The working of a step: the formulas each procedure keeps as data, checked
 // against what its steps compute (muparser evaluates them as written, with the
 // values the worked examples store), and the texts made from them.
-#include "core/procedures/astable.h"
-#include "core/procedures/bias_astable.h"
-#include "core/procedures/follower_monostable.h"
-#include "core/procedures/monostable.h"
+#include "core/procedures/all.h"
 #include "core/working.h"
 
 #include <QFile>
@@ -26,17 +23,6 @@ using namespace korvant::working;
 
 namespace {
 
-std::unique_ptr<Procedure> procedureOf(const QString &form)
-{
-    if (form == u"Form2")
-        return std::make_unique<AstableProcedure>();
-    if (form == u"Form4")
-        return std::make_unique<BiasAstableProcedure>();
-    if (form == u"Form5")
-        return std::make_unique<MonostableProcedure>();
-    return std::make_unique<FollowerMonostableProcedure>();
-}
-
 QJsonObject load(const char *file)
 {
     QFile f(QStringLiteral(KORVANT_DESIGNS "/%1.korvant").arg(QString::fromLatin1(file)));
@@ -51,7 +37,7 @@ struct Example {
     explicit Example(const char *file)
     {
         const QJsonObject root = load(file);
-        procedure = procedureOf(root.value(u"window").toString());
+        procedure = procedureFor(root.value(u"window").toString());
         const QJsonObject inputs = root.value(u"inputs").toObject();
         for (auto i = inputs.begin(); i != inputs.end(); ++i)
             io.setBox(i.key(), i.value().toString());
@@ -132,7 +118,7 @@ TEST(Formulas, NameStoredValuesWithSymbols)
 {
     for (const char *form : {"Form2", "Form4", "Form5", "Form6"}) {
         SCOPED_TRACE(form);
-        const std::unique_ptr<Procedure> p = procedureOf(QString::fromLatin1(form));
+        const std::unique_ptr<Procedure> p = procedureFor(QString::fromLatin1(form));
         for (const Symbol &s : p->symbols())
             EXPECT_NE(p->storedValue(QString::fromLatin1(s.name)), nullptr) << s.name;
         const std::span<const Formula> formulas = p->formulas();
@@ -210,7 +196,7 @@ TEST(Notation, WritesTheParenthesesTheTreeNeeds)
 TEST(Notation, KeepsTheMeaningOfEveryFormula)
 {
     for (const char *form : {"Form2", "Form4", "Form5", "Form6"}) {
-        const std::unique_ptr<Procedure> p = procedureOf(QString::fromLatin1(form));
+        const std::unique_ptr<Procedure> p = procedureFor(QString::fromLatin1(form));
         std::vector<Symbol> asNames;
         for (const StoredRef &s : p->storedValues())
             asNames.push_back({s.name, s.name});

@@ -44,6 +44,12 @@ QString spiceNumber(double v)
     return QString::number(v, 'g', 12); // QString::number ignores the locale
 }
 
+double shortestInterval(const Circuit &circuit, const Design &design)
+{
+    const double pulse = design.value(circuit.kind == Kind::Astable ? "ti1" : "ti");
+    return circuit.kind == Kind::Astable ? std::min(pulse, design.value("T") - pulse) : pulse;
+}
+
 double triggerDelay(const Design &design, double span)
 {
     return kTriggerDelay * design.value("T") * span;
@@ -55,7 +61,6 @@ Deck buildDeck(const Circuit &circuit, const Design &given, double temperature, 
     deck.span = span;
     Design design = given;
     const double period = needed(design, QStringLiteral("T"));
-    double shortest = 0;
     // A chosen part's base–emitter junction breaks down a little above its rating.
     const double breakdownAt = design.value(limit::kUeb) * kBreakdownMargin;
     const bool breakdown = breakdownAt > 0;
@@ -64,17 +69,17 @@ Deck buildDeck(const Circuit &circuit, const Design &given, double temperature, 
         // With the base diode the diode takes the reverse drive, not the junction.
         const bool clamped = breakdown && !hasBaseDiode(circuit, design, u"Q2");
         design.values.insert(QStringLiteral("Ub2"), clamped ? std::min(ek, breakdownAt) : ek);
-        const double pulse = needed(design, QStringLiteral("ti1"));
+        needed(design, QStringLiteral("ti1"));
         deck.stop = settings.periods * period * span;
-        shortest = std::min(pulse, period - pulse);
     } else {
         // The trigger source repeats at Tr, from Td on.
         design.values.insert(QStringLiteral("Td"), triggerDelay(design, span));
         design.values.insert(QStringLiteral("Tr"), period * span);
+        needed(design, QStringLiteral("ti"));
         deck.stop = triggerDelay(design, span) + settings.triggers * period * span;
-        shortest = needed(design, QStringLiteral("ti"));
     }
-    const ModelCard card = design.model ? *design.model : fittedModel(design);
+    const double shortest = shortestInterval(circuit, design);
+    const ModelCard card = modelOf(design);
     const double switching = card.value(u"BF").value_or(100) * card.value(u"TF").value_or(0);
     const double part = switching > shortest / kQuickPulse ? settings.quickStep : 1;
     deck.step = settings.step > 0 ? settings.step

@@ -31,6 +31,10 @@ constexpr int kTriggers = 2;
 constexpr double kTriggerDelay = 0.2; // of the trigger period
 double triggerDelay(const Design &design, double span = 1);
 
+// The shortest interval a run times: an astable's shorter half-period, a
+// monostable's pulse; seconds.
+double shortestInterval(const Circuit &circuit, const Design &design);
+
 // How finely a run follows the circuit. ngspice's own error control sets the
 // time step: at kRelTol, a tenth of its default, the edges and the pulse
 // durations come out within 0,3 % of a run ten times finer, and the largest

@@ -122,18 +122,18 @@ ModelCard fittedModel(const Design &design)
     return model::derive(modelName(design), f);
 }
 
+ModelCard modelOf(const Design &design)
+{
+    return design.model ? *design.model : fittedModel(design);
+}
+
 QString modelLine(const Design &design)
 {
-    ModelCard card;
-    if (design.model) {
-        // A maker's model is measured at SPICE's usual 27 °C unless it names
-        // another temperature; the deck's own TNOM is that of the fitted model.
-        card = *design.model;
-        if (!card.value(u"TNOM"))
-            card.set(QStringLiteral("TNOM"), 27);
-    } else {
-        card = fittedModel(design);
-    }
+    ModelCard card = modelOf(design);
+    // A maker's model is measured at SPICE's usual 27 °C unless it names
+    // another temperature; the deck's own TNOM is that of the fitted model.
+    if (design.model && !card.value(u"TNOM"))
+        card.set(QStringLiteral("TNOM"), 27);
     if (!plainModelName(card.name))
         throw std::logic_error("model name ngspice cannot take: " + card.name.toStdString());
     return card.line();

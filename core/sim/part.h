@@ -38,6 +38,9 @@ QString modelName(const Design &design);
 // of its own is chosen, germanium otherwise.
 ModelCard fittedModel(const Design &design);
 
+// The transistors' model as the design has it: the part's own, else fittedModel().
+ModelCard modelOf(const Design &design);
+
 // The model line of the deck, written from the model's parameters: the
 // part's own, else fittedModel(). Throws std::logic_error for a name
 // ngspice cannot take, which usePart() never lets through.

@@ -8,10 +8,7 @@
 #include "calculators/unit4.h"
 #include "calculators/unit5.h"
 #include "calculators/unit6.h"
-#include "core/procedures/astable.h"
-#include "core/procedures/bias_astable.h"
-#include "core/procedures/follower_monostable.h"
-#include "core/procedures/monostable.h"
+#include "core/procedures/all.h"
 #include "scenario/script.h"
 
 #include <QFile>
@@ -24,17 +21,6 @@
 using namespace korvant;
 
 namespace {
-
-std::unique_ptr<Procedure> procedureOf(const QString &form)
-{
-    if (form == u"Form2")
-        return std::make_unique<AstableProcedure>();
-    if (form == u"Form4")
-        return std::make_unique<BiasAstableProcedure>();
-    if (form == u"Form5")
-        return std::make_unique<MonostableProcedure>();
-    return std::make_unique<FollowerMonostableProcedure>();
-}
 
 struct Line {
     QString command;
@@ -82,7 +68,7 @@ private slots:
 
         Program program;
         auto *window = static_cast<StepWindow *>(program.windows().find(form));
-        const std::unique_ptr<Procedure> procedure = procedureOf(form);
+        const std::unique_ptr<Procedure> procedure = procedureFor(form);
         TextIO io(u','); // the tests run under Russian settings
         procedure->setIO(&io);
 
